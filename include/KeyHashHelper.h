@@ -1,0 +1,64 @@
+#ifndef VARNEL_KEY_HASH_HELPER_H
+#define VARNEL_KEY_HASH_HELPER_H
+
+#include "VarnelExport.h"
+
+#include <QtCore/QString>
+
+// OpenSSL's key and big-number types (RSA and BIGNUM).
+struct rsa_st;
+struct bignum_st;
+
+// The key hash of an RSA public key: the first 16 bytes of the SHA-256 digest
+// of a 276-byte block that holds the modulus N (256 bytes, aligned to the
+// start) and Np = floor(2^2180 / N) (20 bytes, aligned to the end). A key hash
+// exists for moduli of 2021 to 2048 bits.
+//
+// Every operation is static, keeps no state and may be called from any thread.
+class KeyHashHelper {
+public:
+    KeyHashHelper() = delete;
+
+    // Results of GeneratePublicKeyHashFromPublicKey.
+    enum Result {
+        KeyHashWritten = 0,   // the 16 bytes were written
+        NullKey = -1,         // no key object was given
+        NpTooLarge = -2,      // modulus under 2021 bits: Np needs more than 160 bits
+        ModulusTooLong = -3,  // modulus over 2048 bits: it does not fit its field
+        CryptoFailure = -4    // no modulus, a zero modulus, or OpenSSL failed
+    };
+
+    // Size of the key hash in bytes.
+    enum { KeyHashSize = 16 };
+
+    // Computes the key hash of `key` into keyHash[0..15], only when the result
+    // is KeyHashWritten; the buffer is left untouched otherwise. The key stays
+    // the caller's and is not changed. For NpTooLarge the line
+    // "Error: Np does not fit into the header field" is printed on standard
+    // output (and flushed); every other result prints nothing.
+    VARNEL_EXPORT static int GeneratePublicKeyHashFromPublicKey(rsa_st *key,
+                                                                unsigned char *&keyHash);
+
+    // Stores floor(2^2180 / n) in `np`. For a zero (or missing) divisor, or when
+    // OpenSSL fails, `np` keeps its value.
+    VARNEL_EXPORT static void calculate_np(bignum_st *np, const bignum_st *n);
+
+    // Writes the full 32-byte SHA-256 digest of data[0..length) to `digest`.
+    // Returns false when OpenSSL reports a failure.
+    VARNEL_EXPORT static bool simpleSHA256(void *data, unsigned long length,
+                                           unsigned char *digest);
+
+    // The key hash as 32 upper-case hex digits, for a PEM "PUBLIC KEY" block
+    // (an RSA SubjectPublicKeyInfo) in the file at `path`.
+    // Returns a null QString when the path is empty or the file cannot be
+    // opened, and the text of 16 zero bytes when the file holds no key that
+    // has a key hash.
+    VARNEL_EXPORT static QString getKeyHash(QString path);
+
+    // The same for PEM text in memory. A null `data` gives a null QString.
+    // A `length` of 0xFFFFFFFF means text that ends at its first zero byte.
+    VARNEL_EXPORT static QString getKeyHashFromBinaryKey(const void *data,
+                                                         unsigned int length);
+};
+
+#endif

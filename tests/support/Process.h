@@ -1,0 +1,20 @@
+#ifndef VARNEL_TESTS_PROCESS_H
+#define VARNEL_TESTS_PROCESS_H
+
+#include <string>
+#include <vector>
+
+namespace testprocess {
+
+struct Result {
+    int exitStatus = -1; // -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs `argv` with `input` on its standard input and waits for it.
+Result run(const std::vector<std::string> &argv, const std::string &input = {});
+
+} // namespace testprocess
+
+#endif

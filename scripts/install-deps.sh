@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that a part of the build needs, only those
+# that are missing. As root it runs apt-get; otherwise it prints the apt-get
+# line to run and fails.
+#
+#   scripts/install-deps.sh [build] [tests] [benchmarks] [fuzz] [qt6] [debian]
+set -euo pipefail
+
+declare -A groups=(
+    [build]="cmake make g++ pkg-config qtbase5-dev libssl-dev"
+    [tests]="libgtest-dev python3"
+    [benchmarks]="libbenchmark-dev"
+    [fuzz]="clang libclang-rt-14-dev"
+    [qt6]="qt6-base-dev"
+    [debian]="debhelper dpkg-dev fakeroot lintian"
+)
+
+wanted=()
+for group in "${@:-build}"; do
+    if [[ -z "${groups[$group]+set}" ]]; then
+        echo "install-deps: unknown group '$group' (known: ${!groups[*]})" >&2
+        exit 2
+    fi
+    read -r -a packages <<<"${groups[$group]}"
+    wanted+=("${packages[@]}")
+done
+
+missing=()
+for package in "${wanted[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$package")
+    fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+command="apt-get install -y --no-install-recommends ${missing[*]}"
+if [[ $(id -u) -ne 0 ]]; then
+    echo "Missing Debian packages. Install them with:" >&2
+    echo "  sudo apt-get update && sudo $command" >&2
+    exit 1
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+# shellcheck disable=SC2086
+$command -q

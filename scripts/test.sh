@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs the whole test suite.
+# Each stage builds into a folder of its own under build-test/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc)
+
+stage() {
+    echo
+    echo "=== $* ==="
+}
+
+stage "Installing dependencies"
+scripts/install-deps.sh build tests
+
+stage "Linux build and tests"
+cmake -S . -B build-test/linux -DVARNEL_BUILD_TESTS=ON
+cmake --build build-test/linux -j"$jobs"
+ctest --test-dir build-test/linux --output-on-failure -j"$jobs"
+
+echo
+echo "All stages passed."

@@ -11,7 +11,9 @@
 
 #include <openssl/err.h>
 
+#if !defined(_WIN32)
 #include <dirent.h>
+#endif
 
 #include <cstdio>
 #include <functional>
@@ -20,14 +22,18 @@
 
 namespace {
 
+// Open files of the process; Windows has no cheap way to list them, so there
+// only OpenSSL's blocks are counted.
 int openFileDescriptors()
 {
     int count = 0;
+#if !defined(_WIN32)
     if (DIR *dir = opendir("/proc/self/fd")) {
         while (readdir(dir))
             ++count;
         closedir(dir);
     }
+#endif
     return count;
 }
 

@@ -3,6 +3,10 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 
+#if !defined(_WIN32)
+#include <dirent.h>
+#endif
+
 #include <atomic>
 #include <cstdlib>
 
@@ -11,8 +15,30 @@ namespace {
 
 std::atomic<std::int64_t> live{0};
 
+// The probe of this thread, if one is active.
+struct ProbeState {
+    bool active = false;
+    std::int64_t count = 0;
+    std::int64_t failAt = 0;
+    bool failed = false;
+};
+thread_local ProbeState probe;
+
+// Counts one allocation point of this thread; true when it is to fail.
+bool failHere()
+{
+    if (!probe.active)
+        return false;
+    if (++probe.count != probe.failAt)
+        return false;
+    probe.failed = true;
+    return true;
+}
+
 void *countingMalloc(std::size_t size, const char *, int)
 {
+    if (failHere())
+        return nullptr;
     void *p = std::malloc(size);
     if (p)
         ++live;
@@ -28,6 +54,9 @@ void *countingRealloc(void *old, std::size_t size, const char *, int)
         --live;
         return nullptr;
     }
+    // A failed realloc leaves the old block as it was.
+    if (failHere())
+        return nullptr;
     return std::realloc(old, size);
 }
 
@@ -55,6 +84,39 @@ void settleErrorState()
 {
     ERR_put_error(ERR_LIB_USER, 0, 1, __FILE__, __LINE__);
     ERR_clear_error();
+}
+
+int openFileDescriptors()
+{
+    int count = 0;
+#if !defined(_WIN32)
+    if (DIR *dir = opendir("/proc/self/fd")) {
+        while (readdir(dir))
+            ++count;
+        closedir(dir);
+    }
+#endif
+    return count;
+}
+
+AllocationProbe::AllocationProbe(std::int64_t failAt)
+{
+    probe = ProbeState{true, 0, failAt, false};
+}
+
+AllocationProbe::~AllocationProbe()
+{
+    probe.active = false;
+}
+
+std::int64_t AllocationProbe::allocations() const
+{
+    return probe.count;
+}
+
+bool AllocationProbe::failed() const
+{
+    return probe.failed;
 }
 
 } // namespace testalloc

@@ -1,0 +1,53 @@
+# The CMake package and the pkg-config file of an installed libVarnel. The
+# targets' own install rules sit beside the targets; this file adds what
+# describes the installed copy to its hosts.
+
+include(CMakePackageConfigHelpers)
+
+set(varnel_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Varnel)
+set(varnel_pkgconfig_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# Installed outside the linker's default folders, the libraries and the tool
+# find their neighbours relative to themselves, so that the installed tree
+# runs from any prefix, also after it has been moved (a DESTDIR staging
+# folder). In a default folder nothing is added.
+list(FIND CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES "${CMAKE_INSTALL_FULL_LIBDIR}" varnel_libdir_is_default)
+if(varnel_libdir_is_default EQUAL -1 AND NOT WIN32 AND NOT APPLE)
+    set_target_properties(Varnel Tessik PROPERTIES INSTALL_RPATH "$ORIGIN")
+    if(TARGET varnel-keyhash)
+        file(RELATIVE_PATH varnel_bin_to_lib "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_LIBDIR}")
+        set_target_properties(varnel-keyhash PROPERTIES INSTALL_RPATH "$ORIGIN/${varnel_bin_to_lib}")
+    endif()
+endif()
+
+install(EXPORT VarnelTargets
+    NAMESPACE Varnel::
+    FILE VarnelTargets.cmake
+    DESTINATION ${varnel_cmake_dir})
+
+configure_package_config_file(
+    ${CMAKE_CURRENT_LIST_DIR}/VarnelConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/VarnelConfig.cmake
+    INSTALL_DESTINATION ${varnel_cmake_dir}
+    NO_SET_AND_CHECK_MACRO)
+# SameMajorVersion: the SONAME carries the major version, and only a release
+# of the same major version keeps the interface.
+write_basic_package_version_file(
+    ${PROJECT_BINARY_DIR}/VarnelConfigVersion.cmake
+    VERSION ${PROJECT_VERSION}
+    COMPATIBILITY SameMajorVersion)
+install(FILES
+        ${PROJECT_BINARY_DIR}/VarnelConfig.cmake
+        ${PROJECT_BINARY_DIR}/VarnelConfigVersion.cmake
+    DESTINATION ${varnel_cmake_dir})
+
+# varnel.pc names its folders relative to its own place, so that it stays
+# right when the tree is installed with another prefix than it was
+# configured with (cmake --install --prefix) or moved afterwards.
+file(RELATIVE_PATH varnel_pc_prefix
+    "${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig" "${CMAKE_INSTALL_PREFIX}")
+string(REGEX REPLACE "/$" "" varnel_pc_prefix "${varnel_pc_prefix}")
+file(RELATIVE_PATH varnel_pc_libdir "${CMAKE_INSTALL_PREFIX}" "${CMAKE_INSTALL_FULL_LIBDIR}")
+file(RELATIVE_PATH varnel_pc_includedir "${CMAKE_INSTALL_PREFIX}" "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/varnel.pc.in ${PROJECT_BINARY_DIR}/varnel.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/varnel.pc DESTINATION ${varnel_pkgconfig_dir})

@@ -12,7 +12,7 @@ declare -A groups=(
     [benchmarks]="libbenchmark-dev"
     [fuzz]="clang libclang-rt-14-dev"
     [qt6]="qt6-base-dev"
-    [debian]="debhelper dpkg-dev fakeroot lintian"
+    [debian]="build-essential debhelper dpkg-dev fakeroot lintian"
 )
 
 wanted=()

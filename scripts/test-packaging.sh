@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# Checks libVarnel as other people's builds take it in:
+#  1. installs it with DESTDIR into a temporary prefix and checks what lands
+#     there, the man page and the installed tool;
+#  2. builds the host projects of tests/consumers/ against that copy, through
+#     the CMake package and through pkg-config, and runs them;
+#  3. builds the Debian packages in a temporary copy of the tree, checks them
+#     with lintian, installs them, builds and runs the hosts against the
+#     system copy, and removes the packages again.
+# The package build runs the test suite too, built with Debian's flags.
+#
+#   scripts/test-packaging.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+build=build-test/packaging
+key=examples/example-public-key.pem
+debian_packages=(libvarnel1 libtessik1 libvarnel-dev varnel-keyhash)
+
+work=$(mktemp -d)
+packages_installed=no
+cleanup() {
+    if [[ $packages_installed == yes ]]; then
+        local package present=()
+        for package in "${debian_packages[@]}"; do
+            dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' &&
+                present+=("$package")
+        done
+        if ((${#present[@]})); then
+            echo "Removing the packages again: ${present[*]}"
+            DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "${present[@]}" >/dev/null ||
+                echo "test-packaging: could not remove ${present[*]}" >&2
+        fi
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+stage() {
+    echo
+    echo "=== $* ==="
+}
+
+fail() {
+    echo "test-packaging: $*" >&2
+    exit 1
+}
+
+# Runs the tool and compares what it prints with what is expected.
+expect_output() {
+    local expected=$1 got
+    shift
+    got=$("$@") || fail "$* failed"
+    [[ $got == "$expected" ]] || fail "$* printed '$got', not '$expected'"
+}
+
+stage "Installing dependencies"
+# tests for the test suite of the package build, qt6 for the host that uses
+# the other Qt major version.
+scripts/install-deps.sh build tests qt6 debian
+
+expected_hash=$(awk -v key="$key" '$1 == "key" && $2 == key { print $3 }' tests/data/expected.txt)
+[[ $expected_hash =~ ^[0-9A-F]{32}$ ]] || fail "tests/data/expected.txt has no hash for $key"
+
+stage "Installing into a temporary prefix"
+# Configured for one prefix, installed for another, staged with DESTDIR and
+# used from there: the installed files must not depend on any of the three.
+cmake -S . -B "$build" -DVARNEL_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/opt/varnel-configured
+cmake --build "$build" -j"$jobs"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+DESTDIR=$work/destdir cmake --install "$build" --prefix /opt/varnel-installed >"$work/install.log"
+[[ ! -e /opt/varnel-installed && ! -e /opt/varnel-configured ]] || fail "the install went past DESTDIR"
+prefix=$work/destdir/opt/varnel-installed
+moved=$work/moved
+mv "$prefix" "$moved"
+prefix=$moved
+
+expected_files="bin/varnel-keyhash
+include/Varnel/Converter.h
+include/Varnel/KeyHashHelper.h
+include/Varnel/VarnelExport.h
+include/Varnel/VarnelLib.h
+lib/cmake/Varnel/VarnelConfig.cmake
+lib/cmake/Varnel/VarnelConfigVersion.cmake
+lib/cmake/Varnel/VarnelTargets-relwithdebinfo.cmake
+lib/cmake/Varnel/VarnelTargets.cmake
+lib/libTessik.so
+lib/libTessik.so.1
+lib/libTessik.so.1.0.0
+lib/libVarnel.so
+lib/libVarnel.so.1
+lib/libVarnel.so.1.0.0
+lib/pkgconfig/varnel.pc
+share/man/man1/varnel-keyhash.1"
+installed_files=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
+[[ $installed_files == "$expected_files" ]] ||
+    fail "installed files differ from the expected ones:
+$(diff <(echo "$expected_files") <(echo "$installed_files"))"
+for library in Varnel Tessik; do
+    [[ $(readlink "$prefix/lib/lib$library.so") == "lib$library.so.1" &&
+       $(readlink "$prefix/lib/lib$library.so.1") == "lib$library.so.1.0.0" ]] ||
+        fail "lib$library.so links do not lead development link -> SONAME -> file"
+done
+echo "Installed files and links are as expected."
+
+# The installed tool finds its libraries by itself, wherever the tree is.
+expect_output "$expected_hash  $key" "$prefix/bin/varnel-keyhash" "$key"
+echo "Installed varnel-keyhash: $expected_hash"
+
+stage "Man page"
+# Formats without a warning, and names every option of --help.
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z docs/varnel-keyhash.1 2>&1 >/dev/null)
+[[ -z $warnings ]] || fail "docs/varnel-keyhash.1 formats with warnings:
+$warnings"
+page=$(groff -man -Tascii -P-cbou docs/varnel-keyhash.1 2>/dev/null)
+options=$("$prefix/bin/varnel-keyhash" --help | grep -oE '(^|[ [])--?[a-z][a-z-]*' | tr -d ' [' | sort -u)
+[[ -n $options ]] || fail "no options found in --help"
+for option in $options; do
+    grep -qE -- "(^|[^a-z-])$option([^a-z-]|$)" <<<"$page" || fail "the man page does not describe $option"
+done
+echo "The man page formats cleanly and covers: "$options
+
+stage "Hosts against the temporary prefix"
+tests/consumers/check-hosts.sh "$work/hosts-prefix" "$version" "$prefix"
+
+# Hosts that the installed package must turn away at configure time:
+# cache settings | what the refusal says.
+refusals=(
+    "-DHOST_VARNEL_VERSION=2.0|compatible with requested version \"2.0\""
+    "-DHOST_VARNEL_VERSION=0.9|compatible with requested version \"0.9\""
+    "-DHOST_VARNEL_VERSION=1.1|compatible with requested version \"1.1\""
+    "-DHOST_QT_MAJOR=6|a host must use the Qt major version of the library"
+)
+for refusal in "${refusals[@]}"; do
+    setting=${refusal%%|*}
+    reason=${refusal#*|}
+    dir=$work/refused${setting//[^A-Za-z0-9]/_}
+    if cmake -S tests/consumers/cmake -B "$dir" -DCMAKE_PREFIX_PATH="$prefix" "$setting" >"$dir.log" 2>&1; then
+        fail "a host with $setting configures against libVarnel $version"
+    fi
+    # CMake wraps its messages; join the lines before looking.
+    tr -s '\n ' '  ' <"$dir.log" | grep -qF -- "$reason" || { cat "$dir.log"; fail "a host with $setting is refused, but not for the expected reason"; }
+    echo "Refused as expected: $setting"
+done
+
+stage "Debian packages"
+changelog_version=$(dpkg-parsechangelog -l debian/changelog -S Version)
+[[ ${changelog_version%-*} == "$version" ]] ||
+    fail "debian/changelog is at $changelog_version, the project at $version"
+
+# dpkg-buildpackage writes its results next to the source folder, so the
+# build runs in a copy of the tree (the files git tracks or would track).
+source=$work/deb/varnel-$version
+mkdir -p "$source"
+git ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' file; do [[ -e $file ]] && printf '%s\0' "$file"; done |
+    tar --null -T - -cf - | tar -xf - -C "$source"
+echo "Building the packages and running the test suite in the package build"
+if ! (cd "$source" && DEB_BUILD_OPTIONS="parallel=$jobs" \
+        dpkg-buildpackage -us -uc -b >"$work/dpkg-buildpackage.log" 2>&1); then
+    tail -n 60 "$work/dpkg-buildpackage.log"
+    fail "dpkg-buildpackage failed"
+fi
+grep -E '^[0-9]+% tests passed' "$work/dpkg-buildpackage.log" | sed 's/^/Package build: /' ||
+    fail "the package build ran no test"
+changes=$(echo "$work"/deb/varnel_*.changes)
+[[ -f $changes ]] || fail "dpkg-buildpackage made no .changes file"
+debs=()
+for package in "${debian_packages[@]}"; do
+    deb=$(echo "$work/deb/${package}_${changelog_version}_"*.deb)
+    [[ -f $deb ]] || fail "no package $package was built"
+    debs+=("$deb")
+    echo "$(basename "$deb"):"
+    dpkg-deb --contents "$deb" |
+        awk '$6 !~ /\/$/ { line = "  " $6; if ($7 == "->") line = line " -> " $8; print line }'
+done
+
+stage "lintian"
+lintian --fail-on error "$changes" || fail "lintian found errors"
+echo "lintian: no errors."
+
+stage "Hosts against the installed packages"
+if [[ $(id -u) -ne 0 ]]; then
+    echo "Not root: installing the packages skipped."
+else
+    for package in "${debian_packages[@]}"; do
+        if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+            fail "$package is installed already; remove it first (apt-get purge ${debian_packages[*]})"
+        fi
+    done
+    packages_installed=yes
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${debs[@]}" >"$work/apt.log" 2>&1 ||
+        { cat "$work/apt.log"; fail "the packages do not install"; }
+    expect_output "$expected_hash  $key" varnel-keyhash "$key"
+    echo "varnel-keyhash from its package: $expected_hash"
+    man -w varnel-keyhash >/dev/null || fail "man finds no page for varnel-keyhash"
+    tests/consumers/check-hosts.sh "$work/hosts-system" "$version"
+fi
+
+echo
+echo "Packaging stages passed."

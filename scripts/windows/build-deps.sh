@@ -1,0 +1,252 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows (i686-w64-mingw32) dependencies from Debian's own
+# source packages into a cache folder outside the source tree:
+#   - OpenSSL 3.0 (source package openssl): shared libcrypto only
+#   - Qt 5 Core (source package qtbase-opensource-src): QtCore + moc/rcc/qmake
+# Layout, under ${VARNEL_DEPS_CACHE:-$HOME/.cache/varnel}/mingw-i686/:
+#   prefix/   installed results (what cmake/toolchains/i686-w64-mingw32.cmake uses)
+#   src/      downloaded source packages (.dsc + tarballs)
+#   build/    scratch build trees (removed after a good build unless
+#             VARNEL_KEEP_BUILD=1)
+#   stamps/   one stamp per dependency: source version + this script's hash +
+#             compiler version; a matching stamp means "already built"
+#   logs/     full configure/build logs
+# Needs scripts/windows/install-toolchain.sh to have run first.
+set -euo pipefail
+
+CACHE_ROOT="${VARNEL_DEPS_CACHE:-$HOME/.cache/varnel}"
+DEPS="$CACHE_ROOT/mingw-i686"
+PREFIX="$DEPS/prefix"
+SRC="$DEPS/src"
+BUILD="$DEPS/build"
+STAMPS="$DEPS/stamps"
+LOGS="$DEPS/logs"
+TRIPLE=i686-w64-mingw32
+JOBS="${VARNEL_JOBS:-$(nproc)}"
+
+die() { echo "build-deps: ERROR: $*" >&2; exit 1; }
+log() { echo "build-deps: $*"; }
+
+for tool in "$TRIPLE-gcc-posix" "$TRIPLE-g++-posix" "$TRIPLE-windres" apt-get apt-cache \
+            dpkg-source patch perl make g++ flock sha256sum; do
+  command -v "$tool" >/dev/null \
+    || die "'$tool' not found; run scripts/windows/install-toolchain.sh first"
+done
+
+mkdir -p "$PREFIX" "$SRC" "$BUILD" "$STAMPS" "$LOGS"
+exec 9>"$DEPS/.lock"
+flock 9 || die "cannot lock $DEPS/.lock"
+
+# Variables from the caller's environment that confuse the builds.
+unset MAKEFLAGS MFLAGS MAKELEVEL QMAKESPEC XQMAKESPEC QMAKEPATH QMAKEFEATURES
+
+# The source packages call the compilers by the plain triple prefix
+# (i686-w64-mingw32-gcc); point those names at the posix thread model variant
+# whatever the update-alternatives setting is.
+TOOLBIN="$DEPS/toolbin"
+mkdir -p "$TOOLBIN"
+ln -sfn "$(command -v "$TRIPLE-gcc-posix")" "$TOOLBIN/$TRIPLE-gcc"
+ln -sfn "$(command -v "$TRIPLE-g++-posix")" "$TOOLBIN/$TRIPLE-g++"
+export PATH="$TOOLBIN:$PATH"
+
+SCRIPT_HASH="$(sha256sum "${BASH_SOURCE[0]}" | cut -d' ' -f1)"
+COMPILER_ID="$("$TRIPLE-g++-posix" --version | head -n1)"
+
+declare -A ELAPSED=()
+
+# Newest-first (dpkg ordering) list of the versions of source package $1
+# that the apt indices know.
+source_versions() {
+  local v i out=()
+  while read -r v; do
+    i=0
+    while ((i < ${#out[@]})) && dpkg --compare-versions "${out[i]}" gt "$v"; do i=$((i + 1)); done
+    out=("${out[@]:0:i}" "$v" "${out[@]:i}")
+  done < <(apt-cache showsrc --only-source "$1" 2>/dev/null | awk '/^Version:/ { print $2 }' | sort -u)
+  if ((${#out[@]})); then printf '%s\n' "${out[@]}"; fi
+}
+
+# Makes sure a source package $1 is downloaded into $SRC and prints its
+# version: the newest one the archive offers, or an older one listed in the
+# index when the newest cannot be fetched (a loud warning says so).
+fetch_source() {
+  local pkg="$1" v dsc versions
+  versions="$(source_versions "$pkg")"
+  [[ -n "$versions" ]] || die "no source package '$pkg' in the apt indices (deb-src missing? run scripts/windows/install-toolchain.sh)"
+  while read -r v; do
+    dsc="$SRC/${pkg}_${v#*:}.dsc"
+    if [[ -f "$dsc" ]]; then echo "$v"; return 0; fi
+    local apt_opts=(-q --download-only)
+    # As root apt would try to download as user _apt, who cannot write here.
+    if [[ "$(id -u)" -eq 0 ]]; then apt_opts+=(-o APT::Sandbox::User=root); fi
+    if (cd "$SRC" && apt-get source "${apt_opts[@]}" "$pkg=$v") >"$LOGS/fetch-$pkg-$v.log" 2>&1 \
+       && [[ -f "$dsc" ]]; then
+      echo "$v"; return 0
+    fi
+    echo "build-deps: WARNING: $pkg $v is listed but could not be downloaded (see $LOGS/fetch-$pkg-$v.log); trying an older version" >&2
+  done <<<"$versions"
+  die "could not download any version of source package '$pkg'"
+}
+
+# Unpacks the downloaded source package $1 version $2 (Debian patches
+# applied) into directory $3.
+unpack_source() {
+  rm -rf "$3"
+  dpkg-source --no-copy -x "$SRC/${1}_${2#*:}.dsc" "$3" >"$LOGS/unpack-$1.log" 2>&1 \
+    || die "dpkg-source -x failed for $1 $2 (see $LOGS/unpack-$1.log)"
+}
+
+stamp_ok() { [[ -f "$STAMPS/$1.stamp" ]] && [[ "$(head -n1 "$STAMPS/$1.stamp")" == "$2" ]]; }
+
+# Copies a staged install tree $2 into the prefix, after removing the files
+# the previous build of dependency $1 had put there.
+install_stage() {
+  local name="$1" stage="$2" manifest="$STAMPS/$1.files"
+  if [[ -f "$manifest" ]]; then
+    (cd "$PREFIX" && xargs -d '\n' rm -f -- <"$manifest")
+  fi
+  (cd "$stage" && find . \( -type f -o -type l \) -print) >"$manifest"
+  cp -a "$stage/." "$PREFIX/"
+}
+
+now() { date +%s; }
+
+# --- OpenSSL: shared libcrypto only --------------------------------------------
+build_openssl() {
+  local ver key t0 t1 src="$BUILD/openssl" stage="$BUILD/openssl-stage"
+  ver="$(fetch_source openssl)"
+  key="openssl $ver script=$SCRIPT_HASH cc=$COMPILER_ID"
+  if stamp_ok openssl "$key" && [[ -f "$PREFIX/bin/libcrypto-3.dll" ]]; then
+    log "openssl $ver: up to date"; ELAPSED[openssl]="cached"; return 0
+  fi
+  log "openssl $ver: building (log: $LOGS/openssl.log)"
+  t0=$(now)
+  unpack_source openssl "$ver" "$src"
+  # Debian's pic.patch makes the 32-bit x86 assembler go through the ELF GOT
+  # (_GLOBAL_OFFSET_TABLE_, @PLT, .hidden); COFF has none, and gas fails with
+  # "cannot represent relocation type BFD_RELOC_386_GOTPC" (bf-586.S, ...).
+  # Take it out again for the Windows build.
+  if grep -qx 'pic.patch' "$src/debian/patches/series"; then
+    (cd "$src" && patch -R -p1 -s <debian/patches/pic.patch) \
+      || die "could not unapply Debian's pic.patch from openssl $ver"
+  fi
+  (
+    cd "$src"
+    ./Configure mingw shared no-tests --cross-compile-prefix="$TRIPLE-" \
+      --prefix="$PREFIX" --libdir=lib
+    # Generated headers first, then the DLL and its import library only: no
+    # libssl, no static library, no apps, tests, engines or docs.
+    make -j"$JOBS" build_generated
+    make -j"$JOBS" libcrypto.dll.a
+  ) >"$LOGS/openssl.log" 2>&1 || die "openssl build failed (see $LOGS/openssl.log)"
+  rm -rf "$stage"
+  mkdir -p "$stage/bin" "$stage/lib" "$stage/include/openssl"
+  cp "$src/libcrypto-3.dll" "$stage/bin/"
+  cp "$src/libcrypto.dll.a" "$stage/lib/"
+  cp "$src"/include/openssl/*.h "$stage/include/openssl/"
+  install_stage openssl "$stage"
+  [[ "${VARNEL_KEEP_BUILD:-0}" == 1 ]] || rm -rf "$src" "$stage"
+  t1=$(now)
+  ELAPSED[openssl]="$((t1 - t0)) s"
+  printf '%s\n%s\n' "$key" "elapsed=$((t1 - t0))s" >"$STAMPS/openssl.stamp"
+}
+
+# --- Qt 5 Core -----------------------------------------------------------------
+build_qt() {
+  local ver key t0 t1 t2 src="$BUILD/qtbase-src" bld="$BUILD/qtbase-build" stage="$BUILD/qtbase-stage"
+  ver="$(fetch_source qtbase-opensource-src)"
+  key="qtbase $ver script=$SCRIPT_HASH cc=$COMPILER_ID"
+  if stamp_ok qtbase "$key" && [[ -f "$PREFIX/bin/Qt5Core.dll" && -f "$PREFIX/lib/cmake/Qt5Core/Qt5CoreConfig.cmake" ]]; then
+    log "qtbase $ver: up to date"; ELAPSED[qt-configure]="cached"; ELAPSED[qt-build]="cached"; return 0
+  fi
+  log "qtbase $ver: configuring (log: $LOGS/qtbase-configure.log)"
+  t0=$(now)
+  unpack_source qtbase-opensource-src "$ver" "$src"
+  rm -rf "$bld" && mkdir -p "$bld"
+  # Core only: no GUI/widgets/OpenGL/D-Bus/ICU/OpenSSL, bundled zlib, PCRE2
+  # and double-conversion so Qt5Core.dll needs no further DLLs. configure
+  # builds qmake with $MAKE; MAKEFLAGS makes that step parallel.
+  (
+    cd "$bld"
+    MAKEFLAGS="-j$JOBS" "$src/configure" \
+      -xplatform win32-g++ -device-option CROSS_COMPILE="$TRIPLE-" \
+      -prefix "$PREFIX" -opensource -confirm-license -release -shared \
+      -nomake examples -nomake tests \
+      -no-gui -no-widgets -no-opengl -no-dbus -no-icu -no-openssl \
+      -qt-zlib -qt-pcre -qt-doubleconversion -no-zstd
+  ) >"$LOGS/qtbase-configure.log" 2>&1 || die "qtbase configure failed (see $LOGS/qtbase-configure.log)"
+  t1=$(now)
+  log "qtbase $ver: building QtCore (log: $LOGS/qtbase-build.log)"
+  # The top-level Makefile has no target for one module: generate the
+  # Makefiles below src/, then build corelib (pulls in the bootstrap library,
+  # moc, tracegen and PCRE2), rcc and the qtmain library Qt5Core's CMake
+  # config refers to.
+  (
+    cd "$bld"
+    make -j"$JOBS" sub-src-qmake_all
+    make -C src -j"$JOBS" sub-corelib sub-rcc sub-winmain
+    rm -rf "$stage"
+    for d in src/corelib src/winmain src/tools/moc src/tools/rcc; do
+      make -C "$d" install INSTALL_ROOT="$stage"
+    done
+    make sub-qmake-qmake-aux-pro-install_subtargets install_mkspecs INSTALL_ROOT="$stage"
+  ) >"$LOGS/qtbase-build.log" 2>&1 || die "qtbase build failed (see $LOGS/qtbase-build.log)"
+  [[ -f "$stage$PREFIX/lib/cmake/Qt5Core/Qt5CoreConfig.cmake" ]] \
+    || die "qtbase install did not produce Qt5CoreConfig.cmake"
+  install_stage qtbase "$stage$PREFIX"
+  [[ "${VARNEL_KEEP_BUILD:-0}" == 1 ]] || rm -rf "$src" "$bld" "$stage"
+  t2=$(now)
+  ELAPSED[qt-configure]="$((t1 - t0)) s"
+  ELAPSED[qt-build]="$((t2 - t1)) s"
+  printf '%s\n%s\n' "$key" "configure=$((t1 - t0))s build=$((t2 - t1))s" >"$STAMPS/qtbase.stamp"
+}
+
+# --- MinGW runtime DLLs ----------------------------------------------------------
+# Copied beside Qt5Core.dll and libcrypto-3.dll on every run (cheap), so that
+# <prefix>/bin is the one folder a program needs on its PATH (or to copy
+# from), and stays in step with the installed toolchain.
+copy_runtime() {
+  local f path
+  for f in libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll; do
+    path="$("$TRIPLE-g++-posix" -print-file-name="$f")"
+    [[ -f "$path" ]] || die "MinGW runtime $f not found (g++-mingw-w64-i686-posix installed?)"
+    cmp -s "$path" "$PREFIX/bin/$f" || cp "$path" "$PREFIX/bin/$f"
+  done
+}
+
+# Every DLL a prefix DLL imports must be in <prefix>/bin or be a Windows
+# system DLL (one that Wine provides).
+check_imports() {
+  /usr/bin/python3 - "$PREFIX/bin" /usr/lib/i386-linux-gnu/wine/i386-windows <<'PY'
+import os, sys, pefile
+bindir, sysdir = sys.argv[1], sys.argv[2]
+have = {f.lower() for f in os.listdir(bindir)}
+system = {f.lower() for f in os.listdir(sysdir)} if os.path.isdir(sysdir) else set()
+bad = []
+for f in sorted(os.listdir(bindir)):
+    if not f.lower().endswith(".dll"):
+        continue
+    pe = pefile.PE(os.path.join(bindir, f), fast_load=True)
+    pe.parse_data_directories([pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_IMPORT"]])
+    if pe.FILE_HEADER.Machine != pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_I386"]:
+        bad.append(f"{f}: not a 32-bit x86 DLL")
+    for imp in getattr(pe, "DIRECTORY_ENTRY_IMPORT", []):
+        name = imp.dll.decode().lower()
+        if name not in have and name not in system:
+            bad.append(f"{f} imports {name}, which is neither in {bindir} nor a system DLL")
+if bad:
+    print("\n".join(bad), file=sys.stderr)
+    sys.exit(1)
+PY
+}
+
+build_openssl
+build_qt
+copy_runtime
+check_imports || die "runtime DLL check failed"
+
+[[ -f /usr/src/googletest/CMakeLists.txt ]] \
+  || die "/usr/src/googletest missing (Debian package googletest; run scripts/windows/install-toolchain.sh)"
+
+log "prefix: $PREFIX"
+log "elapsed: openssl ${ELAPSED[openssl]}, qt configure ${ELAPSED[qt-configure]}, qt core build ${ELAPSED[qt-build]} (jobs: $JOBS)"

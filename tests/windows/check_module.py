@@ -77,6 +77,10 @@ def resources(pe):
     return found
 
 
+def text(value):
+    return value.decode() if isinstance(value, bytes) else value
+
+
 def check_version_record(pe, version):
     numbers = [int(n) for n in version.split(".")]
     fixed = pe.VS_FIXEDFILEINFO[0]
@@ -97,7 +101,8 @@ def check_version_record(pe, version):
             string_tables += info.StringTable
         elif info.Key == b"VarFileInfo":
             for var in info.Var:
-                translations.append(var.entry)
+                for key, value in var.entry.items():
+                    translations.append((text(key), text(value)))
     expect(len(string_tables) == 1, f"{len(string_tables)} string tables")
     if string_tables:
         table = string_tables[0]
@@ -116,7 +121,7 @@ def check_version_record(pe, version):
         expect(values.get("ProductName") == "Varnel " + version, "ProductName")
         for key in ("CompanyName", "LegalCopyright", "LegalTrademarks1", "LegalTrademarks2"):
             expect(values.get(key), f"{key} is empty")
-    expect(translations == [{b"Translation": b"0x0409 0x04b0"}], f"translations {translations}")
+    expect(translations == [("Translation", "0x0409 0x04b0")], f"translations {translations}")
 
 
 def check_resources(pe, manifest_path):

@@ -72,6 +72,9 @@ if(VARNEL_WINE AND VARNEL_WINESERVER AND VARNEL_FLOCK)
   #  - WINEDEBUG=-all keeps Wine's own diagnostics out of test output.
   #  - WINEDLLOVERRIDES keeps a new prefix from offering to install Mono/Gecko.
   #  - WINEPATH lets programs find the runtime DLLs without copying them.
+  #  - Wine turns Windows (UTF-16) file names into Unix ones with the locale's
+  #    character set; under the C/POSIX locale any non-ASCII name fails
+  #    (_wfopen returns NULL), so a non-UTF-8 locale is replaced by C.UTF-8.
   #  - The first Wine program of a session starts the wineserver and Wine's
   #    service processes (services.exe, explorer.exe, ...), which inherit its
   #    stdout/stderr and live until the wineserver quits. A caller that reads
@@ -86,6 +89,10 @@ export WINEPREFIX='@VARNEL_WINEPREFIX@'
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES='mscoree,mshtml='
 export WINEPATH='Z:@VARNEL_RUNTIME_DLL_DIR@'
+case "${LC_ALL:-${LC_CTYPE:-${LANG:-}}}" in
+  *.UTF-8 | *.utf8 | *.UTF8 | *.utf-8) ;;
+  *) export LC_ALL=C.UTF-8 ;;
+esac
 mkdir -p "$WINEPREFIX"
 (
   '@VARNEL_FLOCK@' 9

@@ -40,14 +40,26 @@ done
 need_i386=0
 dpkg --print-foreign-architectures | grep -qx i386 || need_i386=1
 
+have_sources() {
+  local src showsrc
+  for src in openssl qtbase-opensource-src; do
+    showsrc="$(apt-cache showsrc --only-source "$src" 2>/dev/null || true)"
+    [[ "$showsrc" == *$'\nVersion: '* ]] || return 1
+  done
+}
+
 if [[ "$(id -u)" -ne 0 ]]; then
-  if ((${#missing[@]} == 0 && need_i386 == 0)); then
-    echo "install-toolchain: all packages present (deb-src entries not checked: not root)"
+  if ((${#missing[@]} == 0 && need_i386 == 0)) && have_sources; then
+    echo "install-toolchain: all packages and source packages present"
     exit 0
   fi
-  echo "install-toolchain: not root; run as root (and enable deb-src for the archive):" >&2
-  ((need_i386)) && echo "  dpkg --add-architecture i386" >&2
-  echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  {
+    echo "install-toolchain: not root and something is missing; run this script as root"
+    echo "(sudo $0), or as root:"
+    ((need_i386)) && echo "  dpkg --add-architecture i386"
+    have_sources || echo "  (add deb-src entries for your Debian archive, as this script does)"
+    echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+  } >&2
   exit 1
 fi
 
@@ -171,9 +183,6 @@ done
 [[ -f /usr/src/googletest/CMakeLists.txt ]] || die "/usr/src/googletest missing (package googletest)"
 /usr/bin/python3 -c 'import pefile' \
   || die "python3 module pefile missing (python3-pefile)"
-for src in openssl qtbase-opensource-src; do
-  showsrc="$(apt-cache showsrc --only-source "$src" 2>/dev/null || true)"
-  [[ "$showsrc" == *$'\nVersion: '* ]] \
-    || die "source package '$src' not available from the configured deb-src entries"
-done
+have_sources \
+  || die "source packages openssl/qtbase-opensource-src not available from the configured deb-src entries"
 echo "install-toolchain: OK"

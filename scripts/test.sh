@@ -3,7 +3,6 @@
 # Each stage builds into a folder of its own under build-test/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 jobs=$(nproc)
 
 stage() {
@@ -18,6 +17,12 @@ stage "Linux build and tests"
 cmake -S . -B build-test/linux -DVARNEL_BUILD_TESTS=ON
 cmake --build build-test/linux -j"$jobs"
 ctest --test-dir build-test/linux --output-on-failure -j"$jobs"
+
+stage "Packaging: install, host projects, Debian packages"
+scripts/test-packaging.sh
+
+stage "Qt 6 build and tests"
+scripts/test-qt6.sh
 
 echo
 echo "All stages passed."

@@ -24,13 +24,17 @@ cmake --build "$build" -j"$jobs" --target varnel_benchmarks varnel_stress_tests
 
 run() {
     local filter=$1 out=$2
-    "$build/benchmarks/varnel_benchmarks" --benchmark_filter="$filter" \
+    shift 2
+    "$@" "$build/benchmarks/varnel_benchmarks" --benchmark_filter="$filter" \
         --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
         --benchmark_min_time=0.3 --benchmark_report_aggregates_only=true \
-        --benchmark_out="$build/$out" --benchmark_out_format=json >/dev/null
+        --benchmark_out="$build/$out" --benchmark_out_format=json >"$build/${out%.json}.log" 2>&1
 }
-echo "--- one thread"
-run '^(Floor|Library|Part)/' single.json
+# One thread runs on one core, the last that this shell may use, so that moves
+# between cores do not blur the comparison with the floor.
+core=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | tail -n 1 | sed 's/.*-//')
+echo "--- one thread, on core $core"
+run '^(Floor|Library|Part)/' single.json taskset -c "$core"
 echo "--- thread scaling"
 run '^Scaling/' scaling.json
 

@@ -24,5 +24,8 @@ scripts/test-packaging.sh
 stage "Qt 6 build and tests"
 scripts/test-qt6.sh
 
+stage "Windows: cross-built module and tests under Wine"
+scripts/test-windows.sh
+
 echo
 echo "All stages passed."

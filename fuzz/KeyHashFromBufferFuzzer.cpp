@@ -16,9 +16,9 @@
 
 #include <KeyHashHelper.h>
 
-#include <openssl/err.h>
+#include "StdoutSink.h"
 
-#include <unistd.h>
+#include <openssl/err.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -29,14 +29,6 @@ namespace {
 
 // "Error: Np does not fit into the header field" and a line feed.
 constexpr long kNpMessageLength = 45;
-
-// Standard output goes to a temporary file, whose growth tells what the
-// library printed.
-long printedSoFar()
-{
-    std::fflush(stdout);
-    return static_cast<long>(lseek(STDOUT_FILENO, 0, SEEK_END));
-}
 
 bool isKeyHashText(const QString &text)
 {
@@ -53,9 +45,7 @@ bool isKeyHashText(const QString &text)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    std::FILE *sink = std::tmpfile();
-    if (!sink || dup2(fileno(sink), STDOUT_FILENO) < 0)
-        std::abort();
+    varnelfuzz::sendStdoutToTemporaryFile();
     return 0;
 }
 
@@ -77,9 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         length = 0xFFFFFFFFu;
     }
 
-    const long before = printedSoFar();
+    const long before = varnelfuzz::printedSoFar();
     const QString text = KeyHashHelper::getKeyHashFromBinaryKey(pointer, length);
-    const long printed = printedSoFar() - before;
+    const long printed = varnelfuzz::printedSoFar() - before;
     // A host may clear the error queue between calls; the library never does.
     ERR_clear_error();
 

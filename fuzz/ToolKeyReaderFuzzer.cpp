@@ -8,21 +8,15 @@
 
 #include "KeyHasher.h"
 
-#include <openssl/err.h>
+#include "StdoutSink.h"
 
-#include <unistd.h>
+#include <openssl/err.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
-
-long printedSoFar()
-{
-    std::fflush(stdout);
-    return static_cast<long>(lseek(STDOUT_FILENO, 0, SEEK_END));
-}
 
 QString upperHexOf(const std::array<unsigned char, 16> &bytes)
 {
@@ -39,17 +33,15 @@ QString upperHexOf(const std::array<unsigned char, 16> &bytes)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    std::FILE *sink = std::tmpfile();
-    if (!sink || dup2(fileno(sink), STDOUT_FILENO) < 0)
-        std::abort();
+    varnelfuzz::sendStdoutToTemporaryFile();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const long before = printedSoFar();
+    const long before = varnelfuzz::printedSoFar();
     const varnel::KeyHashOutcome outcome = varnel::hashKey(data, size);
-    if (printedSoFar() != before)
+    if (varnelfuzz::printedSoFar() != before)
         std::abort();
     ERR_clear_error();
 

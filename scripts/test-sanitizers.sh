@@ -18,18 +18,23 @@ read -r -a stages <<<"${stages[*]}"
 
 scripts/install-deps.sh build tests
 
-common="-fno-omit-frame-pointer -fno-sanitize-recover=all"
 supp=$root/tests/sanitizers
+
+# configure BUILD SANITIZERS: a build folder with the tests, every target
+# compiled and linked with -fsanitize=SANITIZERS.
+configure() {
+    cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_BUILD_TESTS=ON \
+        -DCMAKE_CXX_FLAGS="-fsanitize=$2 -fno-omit-frame-pointer -fno-sanitize-recover=all" \
+        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=$2" \
+        -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=$2"
+}
 
 for stage in "${stages[@]}"; do
     case $stage in
     asan)
         echo "--- AddressSanitizer and UndefinedBehaviorSanitizer: the whole test suite"
         build=build-test/asan
-        cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_BUILD_TESTS=ON \
-            -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined $common" \
-            -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-            -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
+        configure "$build" address,undefined
         cmake --build "$build" -j"$jobs"
         ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1" \
         LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
@@ -39,10 +44,7 @@ for stage in "${stages[@]}"; do
     tsan)
         echo "--- ThreadSanitizer: the concurrency and stress tests"
         build=build-test/tsan
-        cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_BUILD_TESTS=ON \
-            -DCMAKE_CXX_FLAGS="-fsanitize=thread $common" \
-            -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
-            -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread"
+        configure "$build" thread
         cmake --build "$build" -j"$jobs" --target varnel_library_tests varnel_stress_tests
         VARNEL_STRESS_CALLS=${VARNEL_STRESS_CALLS:-20000} \
         TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp" \

@@ -359,12 +359,5 @@ TEST(AllocationFailure, KeyHashBufferFailurePassesOutAfterReleasingEverything)
 
 int main(int argc, char **argv)
 {
-    if (!testalloc::installCountingHooks()) {
-        std::fprintf(stderr, "OpenSSL allocated before its memory hooks could be installed\n");
-        return 1;
-    }
-    // The thread's error state lives for good from its first error on.
-    testalloc::settleErrorState();
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return testalloc::runTestsWithCountingHooks(argc, argv);
 }

@@ -205,11 +205,5 @@ TEST(Stress, ManyThreadsAllOperationsMixedKeys)
 
 int main(int argc, char **argv)
 {
-    if (!testalloc::installCountingHooks()) {
-        std::fprintf(stderr, "OpenSSL allocated before its memory hooks could be installed\n");
-        return 1;
-    }
-    testalloc::settleErrorState();
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return testalloc::runTestsWithCountingHooks(argc, argv);
 }

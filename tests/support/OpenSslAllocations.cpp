@@ -1,5 +1,7 @@
 #include "OpenSslAllocations.h"
 
+#include <gtest/gtest.h>
+
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 
@@ -8,6 +10,7 @@
 #endif
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 
 namespace testalloc {
@@ -84,6 +87,17 @@ void settleErrorState()
 {
     ERR_put_error(ERR_LIB_USER, 0, 1, __FILE__, __LINE__);
     ERR_clear_error();
+}
+
+int runTestsWithCountingHooks(int argc, char **argv)
+{
+    if (!installCountingHooks()) {
+        std::fprintf(stderr, "OpenSSL allocated before its memory hooks could be installed\n");
+        return 1;
+    }
+    settleErrorState();
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }
 
 int openFileDescriptors()

@@ -19,6 +19,11 @@ std::int64_t liveBlocks();
 // thread, so that it does not count as a leak of the first failing call.
 void settleErrorState();
 
+// The main of a test program that counts OpenSSL's blocks: installs the hooks
+// before anything else, settles the main thread's error state and runs the
+// tests.
+int runTestsWithCountingHooks(int argc, char **argv);
+
 // Open file descriptors of the process, from /proc/self/fd; 0 where there is
 // no such folder.
 int openFileDescriptors();

@@ -9,8 +9,9 @@
 //                           laid into the block and SHA-256 of its 276 bytes:
 //                           every step that the buffer path has to take.
 //   Library/FromBuffer      getKeyHashFromBinaryKey on the PEM buffer.
-//   Floor/FileRead          fopen, the empty key object, PEM_read_RSA_PUBKEY,
-//                           RSA_free and fclose.
+//   Floor/FileMandatory     the same steps for a file: fopen, the empty key
+//                           object, PEM_read_RSA_PUBKEY, the computation as
+//                           above, RSA_free and fclose.
 //   Library/FromFile        getKeyHash on the key's file.
 //   Library/Generate        GeneratePublicKeyHashFromPublicKey on a parsed key,
 //   Part/...                and its parts one by one; Part/KeyHashText is what
@@ -132,7 +133,7 @@ bool mandatoryFloor()
     return mandatoryHash(key.get(), keyHash);
 }
 
-bool fileRead()
+bool fileMandatoryFloor()
 {
     const FilePtr file(std::fopen(kKeyPath.c_str(), "r"));
     RsaPtr empty(RSA_new());
@@ -141,7 +142,8 @@ bool fileRead()
     if (!key)
         return false;
     (void)empty.release();
-    return true;
+    unsigned char keyHash[16];
+    return mandatoryHash(key.get(), keyHash);
 }
 
 // --- the library -----------------------------------------------------------
@@ -236,7 +238,7 @@ const Step kSteps[] = {
     {"Floor/BareRead", bareRead},
     {"Floor/Mandatory", mandatoryFloor},
     {"Library/FromBuffer", fromBuffer},
-    {"Floor/FileRead", fileRead},
+    {"Floor/FileMandatory", fileMandatoryFloor},
     {"Library/FromFile", fromFile},
     {"Library/Generate", generate},
     {"Part/MandatoryHash", partMandatoryHash},

@@ -63,7 +63,7 @@ def main(argv):
     print()
     print("| benchmark                      | ns per call | instructions |")
     print("|--------------------------------|------------:|-------------:|")
-    for name in ("Floor/BareRead", "Floor/Mandatory", "Library/FromBuffer", "Floor/FileRead", "Library/FromFile",
+    for name in ("Floor/BareRead", "Floor/Mandatory", "Library/FromBuffer", "Floor/FileMandatory", "Library/FromFile",
                  "Library/Generate", "Part/MandatoryHash", "Part/AddCipher", "Part/Division",
                  "Part/BlockAndDigest", "Part/KeyHashText"):
         count = f"{instructions[name]:>12}" if name in instructions else " " * 12
@@ -75,8 +75,7 @@ def main(argv):
     row("getKeyHashFromBinaryKey / bare PEM_read_bio_RSA_PUBKEY", ns["Library/FromBuffer"] / ns["Floor/BareRead"])
     row("mandatory floor / bare PEM_read_bio_RSA_PUBKEY", ns["Floor/Mandatory"] / ns["Floor/BareRead"])
     row("getKeyHash (file) / getKeyHashFromBinaryKey (buffer)", ns["Library/FromFile"] / ns["Library/FromBuffer"])
-    row("getKeyHash / (file read floor + mandatory hash)",
-        ns["Library/FromFile"] / (ns["Floor/FileRead"] + ns["Part/MandatoryHash"]), 1.05)
+    row("getKeyHash / mandatory floor of the file path", ns["Library/FromFile"] / ns["Floor/FileMandatory"], 1.05)
     row("GeneratePublicKeyHashFromPublicKey / mandatory hash", ns["Library/Generate"] / ns["Part/MandatoryHash"], 1.05)
     row("GeneratePublicKeyHashFromPublicKey / sum of its parts", ns["Library/Generate"] / parts)
     for part in ("AddCipher", "Division", "BlockAndDigest"):
@@ -86,8 +85,8 @@ def main(argv):
         i = instructions
         row("instructions: getKeyHashFromBinaryKey / mandatory floor",
             i["Library/FromBuffer"] / i["Floor/Mandatory"], 1.05)
-        row("instructions: getKeyHash / (file read floor + mandatory hash)",
-            i["Library/FromFile"] / (i["Floor/FileRead"] + i["Part/MandatoryHash"]), 1.05)
+        row("instructions: getKeyHash / mandatory floor of the file path",
+            i["Library/FromFile"] / i["Floor/FileMandatory"], 1.05)
         row("instructions: GeneratePublicKeyHashFromPublicKey / mandatory hash",
             i["Library/Generate"] / i["Part/MandatoryHash"], 1.05)
 

@@ -50,7 +50,7 @@ if command -v valgrind >/dev/null; then
             "$build/benchmarks/varnel_benchmarks" --calls "$1" "$2" 2>&1 |
             sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
     }
-    for step in Floor/BareRead Floor/Mandatory Library/FromBuffer Floor/FileRead Library/FromFile \
+    for step in Floor/BareRead Floor/Mandatory Library/FromBuffer Floor/FileMandatory Library/FromFile \
                 Library/Generate Part/MandatoryHash Part/KeyHashText; do
         few=$(count "$step" 300)
         many=$(count "$step" 600)

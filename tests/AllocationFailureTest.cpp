@@ -9,7 +9,8 @@
 // way, set the baseline that the library is held to.
 //
 // The key hash buffer comes from operator new[], not from OpenSSL; this
-// program replaces that operator so that it can fail it as well.
+// program replaces that operator so that it can fail it as well (on ELF
+// systems, where the program's operator serves the library too).
 
 #include "OpenSslAllocations.h"
 #include "TestData.h"
@@ -328,6 +329,9 @@ TEST(AllocationFailure, KeyHashComputationWritesTheHashOrLeavesTheBufferAlone)
 // caller, and by then the key file is closed and the key object released.
 TEST(AllocationFailure, KeyHashBufferFailurePassesOutAfterReleasingEverything)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "a DLL takes operator new[] from its own C++ run-time, which a program cannot replace";
+#endif
     for (const Source source : {Source::Buffer, Source::File}) {
         for (const char *keyFile : {"rsa2048.pem", "rsa2048-pkcs1.pem"}) {
             SCOPED_TRACE(std::string(nameOf(source)) + " " + keyFile);

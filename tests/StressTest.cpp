@@ -4,7 +4,8 @@
 // message is printed once for each call that meets a short key, and OpenSSL's
 // blocks and the process's files are back where they were afterwards.
 //
-// The number of calls of each thread is VARNEL_STRESS_CALLS (default 2000);
+// The number of calls of each thread is VARNEL_STRESS_CALLS (default 2000, on
+// Windows 500);
 // the threads are as many as the machine has cores, and at least 16.
 
 #include "OpenSslAllocations.h"
@@ -35,7 +36,14 @@ int callsPerThread()
 {
     const char *value = std::getenv("VARNEL_STRESS_CALLS");
     const int calls = value ? std::atoi(value) : 0;
-    return calls > 0 ? calls : 2000;
+#if defined(_WIN32)
+    // The Windows build runs its tests under Wine, where these calls cost ten
+    // times as much on a machine with many cores.
+    const int byDefault = 500;
+#else
+    const int byDefault = 2000;
+#endif
+    return calls > 0 ? calls : byDefault;
 }
 
 // Sends standard output to a temporary file while it lives.

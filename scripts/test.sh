@@ -18,6 +18,12 @@ cmake -S . -B build-test/linux -DVARNEL_BUILD_TESTS=ON
 cmake --build build-test/linux -j"$jobs"
 ctest --test-dir build-test/linux --output-on-failure -j"$jobs"
 
+stage "Sanitizers: ASan and UBSan over the whole suite, TSan over the concurrency and stress tests"
+scripts/test-sanitizers.sh
+
+stage "Fuzzing: each libFuzzer target for 60 s"
+scripts/test-fuzz.sh
+
 stage "Packaging: install, host projects, Debian packages"
 scripts/test-packaging.sh
 

@@ -11,9 +11,6 @@
 
 #include <openssl/err.h>
 
-#if !defined(_WIN32)
-#include <dirent.h>
-#endif
 
 #include <cstdio>
 #include <functional>
@@ -21,21 +18,6 @@
 #include <vector>
 
 namespace {
-
-// Open files of the process; Windows has no cheap way to list them, so there
-// only OpenSSL's blocks are counted.
-int openFileDescriptors()
-{
-    int count = 0;
-#if !defined(_WIN32)
-    if (DIR *dir = opendir("/proc/self/fd")) {
-        while (readdir(dir))
-            ++count;
-        closedir(dir);
-    }
-#endif
-    return count;
-}
 
 struct NamedCall {
     const char *name;
@@ -92,23 +74,18 @@ TEST(Leaks, RepeatedCallsHoldNothing)
         c.call();
         ERR_clear_error();
         const std::int64_t blocks = testalloc::liveBlocks();
-        const int files = openFileDescriptors();
+        const int files = testalloc::openFileDescriptors();
         for (int i = 0; i < 200; ++i) {
             c.call();
             // A host may clear the error queue between calls; the library never does.
             ERR_clear_error();
         }
         EXPECT_EQ(testalloc::liveBlocks(), blocks);
-        EXPECT_EQ(openFileDescriptors(), files);
+        EXPECT_EQ(testalloc::openFileDescriptors(), files);
     }
 }
 
 int main(int argc, char **argv)
 {
-    if (!testalloc::installCountingHooks()) {
-        std::fprintf(stderr, "OpenSSL allocated before its memory hooks could be installed\n");
-        return 1;
-    }
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return testalloc::runTestsWithCountingHooks(argc, argv);
 }

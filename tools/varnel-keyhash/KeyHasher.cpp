@@ -46,11 +46,11 @@ std::string modulusProblem(const RSA *key)
     if (bits > kLongestModulusBits)
         return "modulus of " + std::to_string(bits) + " bits is too long for the key hash ("
                + modulusRange() + ")";
-    const BignumPtr np(BN_new());
-    if (!np)
+    // Np = floor(2^2180 / N) fits its 160 bits exactly when N > 2^2020.
+    const BignumPtr bound(BN_new());
+    if (!bound || !BN_set_bit(bound.get(), kShortestModulusBits - 1))
         return "out of memory";
-    KeyHashHelper::calculate_np(np.get(), n);
-    if (BN_num_bits(np.get()) > 160)
+    if (BN_cmp(n, bound.get()) <= 0)
         return "modulus of " + std::to_string(bits) + " bits is too short for the key hash ("
                + modulusRange() + ")";
     return {};

@@ -3,16 +3,21 @@
 #include "KeyReader.h"
 
 #include <Converter.h>
-#include <KeyHashHelper.h>
+
+#include <openssl/sha.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#if defined(_WIN32)
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#if defined(_WIN32)
 #include <io.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace varnel {
@@ -21,9 +26,20 @@ namespace {
 // Larger inputs are not key files; refusing them bounds the memory used.
 constexpr std::size_t kMaxInputSize = 16u << 20;
 
-KeyHashOutcome failed(std::string why)
+// The two fields of the public key block.
+constexpr std::size_t kModulusFieldSize = 256;
+constexpr std::size_t kNpFieldSize = kKeyBlockSize - kModulusFieldSize;
+
+KeyHashOutcome failedKey(std::string why)
 {
     KeyHashOutcome outcome;
+    outcome.failure = std::move(why);
+    return outcome;
+}
+
+InputOutcome failedInput(std::string why)
+{
+    InputOutcome outcome;
     outcome.failure = std::move(why);
     return outcome;
 }
@@ -36,10 +52,8 @@ std::string modulusRange()
 
 // Checks beforehand what the library would refuse, so that its message for
 // a short modulus never reaches standard output.
-std::string modulusProblem(const RSA *key)
+std::string modulusProblem(const BIGNUM *n)
 {
-    const BIGNUM *n = nullptr;
-    RSA_get0_key(key, &n, nullptr, nullptr);
     if (!n || BN_is_zero(n))
         return "the RSA key has no modulus";
     const int bits = BN_num_bits(n);
@@ -56,62 +70,179 @@ std::string modulusProblem(const RSA *key)
     return {};
 }
 
-} // namespace
-
-KeyHashOutcome hashKey(const unsigned char *data, std::size_t size)
+// The public key block of modulus `n`, which has a key hash.
+bool fillBlock(const BIGNUM *n, std::array<unsigned char, kKeyBlockSize> &block)
 {
-    KeyReadResult read = readRsaKey(data, size);
-    switch (read.outcome) {
-    case KeyReadOutcome::EncryptedPrivateKey:
-        return failed("encrypted private key: give the public key or an unencrypted key");
-    case KeyReadOutcome::NoRsaKey:
-        if (!read.otherKeyKind.empty())
-            return failed("no RSA key in it (its key is of type " + read.otherKeyKind + ")");
-        return failed("no RSA key in it");
-    case KeyReadOutcome::RsaKey:
-        break;
-    }
+    const BignumPtr np(BN_new());
+    if (!np)
+        return false;
+    KeyHashHelper::calculate_np(np.get(), n);
+    const int npBytes = BN_num_bytes(np.get());
+    if (BN_is_zero(np.get()) || npBytes > static_cast<int>(kNpFieldSize))
+        return false;
+    block.fill(0);
+    BN_bn2bin(n, block.data());
+    BN_bn2bin(np.get(), block.data() + kKeyBlockSize - npBytes);
+    return true;
+}
 
-    const std::string problem = modulusProblem(read.key.get());
+KeyHashOutcome hashRsaKey(RSA *key)
+{
+    const BIGNUM *n = nullptr;
+    RSA_get0_key(key, &n, nullptr, nullptr);
+    const std::string problem = modulusProblem(n);
     if (!problem.empty())
-        return failed(problem);
+        return failedKey(problem);
 
     KeyHashOutcome outcome;
     unsigned char *buffer = outcome.hash.data();
-    if (KeyHashHelper::GeneratePublicKeyHashFromPublicKey(read.key.get(), buffer)
-        != KeyHashHelper::KeyHashWritten)
-        return failed("the key hash could not be computed");
+    if (KeyHashHelper::GeneratePublicKeyHashFromPublicKey(key, buffer) != KeyHashHelper::KeyHashWritten)
+        return failedKey("the key hash could not be computed");
+
+    // The block is ours; its digest must begin with the library's key hash.
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    if (!fillBlock(n, outcome.block)
+        || !KeyHashHelper::simpleSHA256(outcome.block.data(), kKeyBlockSize, digest)
+        || std::memcmp(digest, outcome.hash.data(), outcome.hash.size()) != 0)
+        return failedKey("the public key block could not be computed");
+
     outcome.text = Converter::convertByteArrayToHexString(buffer, KeyHashHelper::KeyHashSize,
                                                           true, true, false);
     return outcome;
 }
 
-KeyHashOutcome hashKeyFile(const std::string &name)
+std::string noKeyMessage(const KeyReadResult &read)
 {
-    FilePtr owned;
-    std::FILE *in = stdin;
-    if (name == "-") {
-#if defined(_WIN32)
-        _setmode(_fileno(stdin), _O_BINARY);
-#endif
-    } else {
-        owned.reset(std::fopen(name.c_str(), "rb"));
-        if (!owned)
-            return failed(std::string("cannot be opened: ") + std::strerror(errno));
-        in = owned.get();
+    switch (read.outcome) {
+    case KeyReadOutcome::EncryptedPrivateKey:
+        return "encrypted private key: give the public key or an unencrypted key";
+    case KeyReadOutcome::NoRsaKey:
+    case KeyReadOutcome::RsaKey:
+        break;
     }
+    if (!read.otherKeyKind.empty())
+        return "no RSA key in it (its key is of type " + read.otherKeyKind + ")";
+    return "no RSA key in it";
+}
 
-    std::vector<unsigned char> bytes;
-    unsigned char chunk[8192];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
-        if (bytes.size() + got > kMaxInputSize)
-            return failed("larger than 16 MiB, which no key file is");
+// A descriptor closed when its owner goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    ~Descriptor()
+    {
+        if (fd_ >= 0) {
+#if defined(_WIN32)
+            ::_close(fd_);
+#else
+            ::close(fd_);
+#endif
+        }
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Opens a key file for reading without blocking on what is not a regular
+// file (a FIFO without a writer, a device) and without passing it to
+// child processes.
+int openForReading(const QString &name)
+{
+#if defined(_WIN32)
+    return ::_wopen(reinterpret_cast<const wchar_t *>(name.utf16()), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+#else
+    const QByteArray path = name.toUtf8();
+    return ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+#endif
+}
+
+std::string readAll(int fd, std::vector<unsigned char> &bytes)
+{
+    unsigned char chunk[16384];
+    for (;;) {
+#if defined(_WIN32)
+        const int got = ::_read(fd, chunk, sizeof chunk);
+#else
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+#endif
+        if (got == 0)
+            return {};
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::string("cannot be read: ") + std::strerror(errno);
+        }
+        if (bytes.size() + static_cast<std::size_t>(got) > kMaxInputSize)
+            return "larger than 16 MiB, which no key file is";
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
-    if (std::ferror(in))
-        return failed(std::string("cannot be read: ") + std::strerror(errno));
-    return hashKey(bytes.data(), bytes.size());
+}
+
+} // namespace
+
+InputOutcome hashKeys(const unsigned char *data, std::size_t size, bool all)
+{
+    // Without `all`, a second key is looked for only to tell that there is one.
+    KeyReadResult read = readRsaKeys(data, size, all ? static_cast<std::size_t>(-1) : 2);
+    if (read.outcome != KeyReadOutcome::RsaKey || read.keys.empty())
+        return failedInput(noKeyMessage(read));
+
+    InputOutcome outcome;
+    const std::size_t count = all ? read.keys.size() : 1;
+    outcome.moreKeys = read.keys.size() > count;
+    for (std::size_t i = 0; i < count; ++i)
+        outcome.keys.push_back(hashRsaKey(read.keys[i].get()));
+    return outcome;
+}
+
+KeyHashOutcome hashKey(const unsigned char *data, std::size_t size)
+{
+    InputOutcome outcome = hashKeys(data, size, false);
+    if (!outcome.failure.empty())
+        return failedKey(outcome.failure);
+    return std::move(outcome.keys.front());
+}
+
+InputOutcome hashKeyFile(const QString &name, bool all)
+{
+    std::vector<unsigned char> bytes;
+    if (name == QLatin1String("-")) {
+#if defined(_WIN32)
+        ::_setmode(0, _O_BINARY);
+#endif
+        const std::string problem = readAll(0, bytes);
+        if (!problem.empty())
+            return failedInput(problem);
+        return hashKeys(bytes.data(), bytes.size(), all);
+    }
+
+    const Descriptor file(openForReading(name));
+    if (file.get() < 0)
+        return failedInput(std::string("cannot be opened: ") + std::strerror(errno));
+#if defined(_WIN32)
+    struct _stat64 status;
+    const int statted = ::_fstat64(file.get(), &status);
+#else
+    struct stat status;
+    const int statted = ::fstat(file.get(), &status);
+#endif
+    if (statted != 0)
+        return failedInput(std::string("cannot be read: ") + std::strerror(errno));
+    if ((status.st_mode & S_IFMT) == S_IFDIR)
+        return failedInput("is a directory");
+    if ((status.st_mode & S_IFMT) != S_IFREG)
+        return failedInput("not a regular file");
+    if (static_cast<unsigned long long>(status.st_size) > kMaxInputSize)
+        return failedInput("larger than 16 MiB, which no key file is");
+    bytes.reserve(static_cast<std::size_t>(status.st_size));
+    const std::string problem = readAll(file.get(), bytes);
+    if (!problem.empty())
+        return failedInput(problem);
+    return hashKeys(bytes.data(), bytes.size(), all);
 }
 
 } // namespace varnel

@@ -1,11 +1,14 @@
 #ifndef VARNEL_KEYHASH_KEY_HASHER_H
 #define VARNEL_KEYHASH_KEY_HASHER_H
 
+#include <KeyHashHelper.h>
+
 #include <QtCore/QString>
 
 #include <array>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace varnel {
 
@@ -14,19 +17,39 @@ namespace varnel {
 constexpr int kShortestModulusBits = 2021;
 constexpr int kLongestModulusBits = 2048;
 
+// Size of the public key block: the modulus field, then the Np field.
+constexpr std::size_t kKeyBlockSize = 276;
+
 struct KeyHashOutcome {
     // Empty when the key was hashed; otherwise why not, in plain words.
     std::string failure;
-    std::array<unsigned char, 16> hash{};
+    std::array<unsigned char, KeyHashHelper::KeyHashSize> hash{};
+    // The public key block; SHA-256 of it begins with `hash`.
+    std::array<unsigned char, kKeyBlockSize> block{};
     // The library's text form of `hash`.
     QString text;
 };
 
-// The key hash of the first RSA key in `data` (any form readRsaKey reads).
-KeyHashOutcome hashKey(const unsigned char *data, std::size_t size);
+struct InputOutcome {
+    // Non-empty when the input could not be read or holds no RSA key; `keys`
+    // is empty then.
+    std::string failure;
+    // The RSA keys in input order: the first only, or all when asked. Each may
+    // carry a failure of its own (a modulus too short, for example).
+    std::vector<KeyHashOutcome> keys;
+    // The input holds more RSA keys than `keys` lists.
+    bool moreKeys = false;
+};
 
-// The same for a file; "-" is standard input.
-KeyHashOutcome hashKeyFile(const std::string &name);
+// The key hashes of the RSA keys in `data` (any form readRsaKeys reads): the
+// first key, or every key when `all` is set.
+InputOutcome hashKeys(const unsigned char *data, std::size_t size, bool all);
+
+// The same for a file; "-" is standard input. Only regular files are read.
+InputOutcome hashKeyFile(const QString &name, bool all);
+
+// The first RSA key of `data` only, or why there is none.
+KeyHashOutcome hashKey(const unsigned char *data, std::size_t size);
 
 } // namespace varnel
 

@@ -33,14 +33,19 @@ std::string kindOf(int type)
 // Collects what the blocks of one input held, in order of appearance.
 class Findings {
 public:
-    bool done() const { return static_cast<bool>(key_); }
+    explicit Findings(std::size_t wanted) : wanted_(wanted) {}
+
+    bool done() const { return keys_.size() >= wanted_; }
+    bool anyKey() const { return !keys_.empty(); }
 
     void offer(EvpPkeyPtr pkey)
     {
         if (!pkey || done())
             return;
         if (EVP_PKEY_base_id(pkey.get()) == EVP_PKEY_RSA || EVP_PKEY_base_id(pkey.get()) == EVP_PKEY_RSA_PSS) {
-            key_.reset(EVP_PKEY_get1_RSA(pkey.get()));
+            RsaPtr rsa(EVP_PKEY_get1_RSA(pkey.get()));
+            if (rsa)
+                keys_.push_back(std::move(rsa));
         } else if (otherKind_.empty()) {
             otherKind_ = kindOf(EVP_PKEY_base_id(pkey.get()));
         }
@@ -49,7 +54,7 @@ public:
     void offer(RsaPtr rsa)
     {
         if (rsa && !done())
-            key_ = std::move(rsa);
+            keys_.push_back(std::move(rsa));
     }
 
     void sawEncryptedKey() { encrypted_ = true; }
@@ -57,9 +62,9 @@ public:
     KeyReadResult result()
     {
         KeyReadResult r;
-        if (key_) {
+        if (!keys_.empty()) {
             r.outcome = KeyReadOutcome::RsaKey;
-            r.key = std::move(key_);
+            r.keys = std::move(keys_);
         } else if (encrypted_) {
             r.outcome = KeyReadOutcome::EncryptedPrivateKey;
         } else {
@@ -70,7 +75,8 @@ public:
     }
 
 private:
-    RsaPtr key_;
+    std::size_t wanted_;
+    std::vector<RsaPtr> keys_;
     std::string otherKind_;
     bool encrypted_ = false;
 };
@@ -141,29 +147,29 @@ void readDer(const unsigned char *data, long size, Findings &findings)
 {
     const unsigned char *p = data;
     findings.offer(EvpPkeyPtr(d2i_PUBKEY(nullptr, &p, size)));
-    if (findings.done())
+    if (findings.anyKey())
         return;
     p = data;
     findings.offer(RsaPtr(d2i_RSAPublicKey(nullptr, &p, size)));
-    if (findings.done())
+    if (findings.anyKey())
         return;
     p = data;
     {
         const X509Ptr cert(d2i_X509(nullptr, &p, size));
         findings.offer(publicKeyOf(cert.get()));
     }
-    if (findings.done())
+    if (findings.anyKey())
         return;
     p = data;
     {
         const Pkcs8Ptr info(d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, size));
         findings.offer(privateKeyOf(info.get()));
     }
-    if (findings.done())
+    if (findings.anyKey())
         return;
     p = data;
     findings.offer(RsaPtr(d2i_RSAPrivateKey(nullptr, &p, size)));
-    if (findings.done())
+    if (findings.anyKey())
         return;
     p = data;
     if (X509SigPtr(d2i_X509_SIG(nullptr, &p, size)))
@@ -185,9 +191,9 @@ bool looksLikePem(const unsigned char *data, std::size_t size)
 
 } // namespace
 
-KeyReadResult readRsaKey(const unsigned char *data, std::size_t size)
+KeyReadResult readRsaKeys(const unsigned char *data, std::size_t size, std::size_t wanted)
 {
-    Findings findings;
+    Findings findings(wanted);
     if (data && size > 0 && size <= static_cast<std::size_t>(INT_MAX)) {
         if (looksLikePem(data, size))
             readPem(data, static_cast<int>(size), findings);

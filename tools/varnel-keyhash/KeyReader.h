@@ -5,30 +5,33 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace varnel {
 
-// What readRsaKey found.
+// What readRsaKeys found.
 enum class KeyReadOutcome {
-    RsaKey,              // `key` holds the first RSA key of the input
+    RsaKey,              // `keys` holds the RSA keys of the input
     NoRsaKey,            // nothing readable, or only keys of other kinds
     EncryptedPrivateKey  // only an encrypted private key, which is not opened
 };
 
 struct KeyReadResult {
     KeyReadOutcome outcome = KeyReadOutcome::NoRsaKey;
-    RsaPtr key;
+    // In input order; at most the number asked for.
+    std::vector<RsaPtr> keys;
     // For NoRsaKey: the kind of the first non-RSA key seen ("EC", "ED25519"),
     // or empty when no key at all was found.
     std::string otherKeyKind;
 };
 
-// Finds the first RSA key in `data`, PEM (any number of blocks, with text
+// Finds the RSA keys in `data`, PEM (any number of blocks, with text
 // between them) or DER: a SubjectPublicKeyInfo, a PKCS #1 public key, an
 // unencrypted private key (PKCS #1 or PKCS #8) or an X.509 certificate.
 // Only the modulus of the key matters to its key hash, so every form of one
 // key gives one hash.
-KeyReadResult readRsaKey(const unsigned char *data, std::size_t size);
+// Reading stops once `wanted` keys were found.
+KeyReadResult readRsaKeys(const unsigned char *data, std::size_t size, std::size_t wanted);
 
 } // namespace varnel
 

@@ -89,7 +89,9 @@ int main(int argc, char **argv)
 
     bool allHashed = true;
     for (const std::string &file : files) {
-        const varnel::KeyHashOutcome outcome = varnel::hashKeyFile(file);
+        const varnel::InputOutcome input = varnel::hashKeyFile(QString::fromLocal8Bit(file.c_str()), false);
+        const varnel::KeyHashOutcome outcome =
+            input.failure.empty() ? input.keys.front() : varnel::KeyHashOutcome{input.failure, {}, {}, {}};
         if (!outcome.failure.empty()) {
             std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.c_str(), outcome.failure.c_str());
             allHashed = false;

@@ -9,7 +9,7 @@ set -euo pipefail
 declare -A groups=(
     [build]="cmake make g++ pkg-config qtbase5-dev libssl-dev"
     [tests]="libgtest-dev python3"
-    [benchmarks]="libbenchmark-dev valgrind"
+    [benchmarks]="libbenchmark-dev valgrind python3-cryptography hyperfine"
     [fuzz]="clang libclang-rt-14-dev"
     [qt6]="qt6-base-dev"
     [debian]="build-essential debhelper dpkg-dev fakeroot lintian"

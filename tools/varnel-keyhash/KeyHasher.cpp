@@ -50,6 +50,21 @@ std::string modulusRange()
            + std::to_string(kLongestModulusBits) + " bits work";
 }
 
+// The bound as it is, for the one modulus of 2021 bits without a key hash:
+// N = 2^2020, whose Np needs 161 bits.
+std::string exactModulusRange()
+{
+    const std::string above = "2^" + std::to_string(kShortestModulusBits - 1);
+    const std::string below = "2^" + std::to_string(kLongestModulusBits);
+    return "moduli above " + above + " and below " + below + " work: every odd modulus of "
+           + std::to_string(kShortestModulusBits) + " to " + std::to_string(kLongestModulusBits) + " bits";
+}
+
+std::string bitsOf(int bits)
+{
+    return std::to_string(bits) + (bits == 1 ? " bit" : " bits");
+}
+
 // Checks beforehand what the library would refuse, so that its message for
 // a short modulus never reaches standard output.
 std::string modulusProblem(const BIGNUM *n)
@@ -58,15 +73,19 @@ std::string modulusProblem(const BIGNUM *n)
         return "the RSA key has no modulus";
     const int bits = BN_num_bits(n);
     if (bits > kLongestModulusBits)
-        return "modulus of " + std::to_string(bits) + " bits is too long for the key hash ("
-               + modulusRange() + ")";
+        return "modulus of " + bitsOf(bits) + " is too long for the key hash (" + modulusRange() + ")";
     // Np = floor(2^2180 / N) fits its 160 bits exactly when N > 2^2020.
-    const BignumPtr bound(BN_new());
-    if (!bound || !BN_set_bit(bound.get(), kShortestModulusBits - 1))
-        return "out of memory";
-    if (BN_cmp(n, bound.get()) <= 0)
-        return "modulus of " + std::to_string(bits) + " bits is too short for the key hash ("
-               + modulusRange() + ")";
+    if (bits < kShortestModulusBits)
+        return "modulus of " + bitsOf(bits) + " is too short for the key hash (" + modulusRange() + ")";
+    if (bits == kShortestModulusBits && BN_is_bit_set(n, kShortestModulusBits - 1)) {
+        // The one modulus of 2021 bits that is not above 2^2020 is 2^2020.
+        bool powerOfTwo = true;
+        for (int i = 0; i < kShortestModulusBits - 1 && powerOfTwo; ++i)
+            powerOfTwo = !BN_is_bit_set(n, i);
+        if (powerOfTwo)
+            return "modulus 2^" + std::to_string(kShortestModulusBits - 1) + " is too short for the key hash ("
+                   + exactModulusRange() + ")";
+    }
     return {};
 }
 
@@ -122,6 +141,8 @@ std::string noKeyMessage(const KeyReadResult &read)
     }
     if (!read.otherKeyKind.empty())
         return "no RSA key in it (its key is of type " + read.otherKeyKind + ")";
+    if (!read.unreadForm.empty())
+        return read.unreadForm;
     return "no RSA key in it";
 }
 

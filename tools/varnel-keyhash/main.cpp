@@ -36,7 +36,7 @@ void printUsage(std::FILE *out)
         "\n"
         "Exit status: 0 when every key was hashed, 1 when any was not, 2 for a\n"
         "usage error.\n",
-        kProgram, varnel::kShortestModulusBits, varnel::kLongestModulusBits);
+        kProgram, varnel::layout::kShortestModulusBits, varnel::layout::kLongestModulusBits);
 }
 
 int usageError(const std::string &message)

@@ -55,62 +55,78 @@ bool labelOf(const Line &line, std::size_t prefixLength, std::string &label)
     return true;
 }
 
-int base64Value(unsigned char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
+// What each byte is in base64: its value, a blank, the padding sign, or
+// none of these.
+enum : unsigned char { kBlank = 64, kPad = 65, kInvalid = 255 };
+
+struct Base64Table {
+    unsigned char of[256];
+    constexpr Base64Table() : of()
+    {
+        for (int c = 0; c < 256; ++c)
+            of[c] = kInvalid;
+        for (int c = 'A'; c <= 'Z'; ++c)
+            of[c] = static_cast<unsigned char>(c - 'A');
+        for (int c = 'a'; c <= 'z'; ++c)
+            of[c] = static_cast<unsigned char>(c - 'a' + 26);
+        for (int c = '0'; c <= '9'; ++c)
+            of[c] = static_cast<unsigned char>(c - '0' + 52);
+        of['+'] = 62;
+        of['/'] = 63;
+        of[' '] = of['\t'] = of['\r'] = of['\n'] = kBlank;
+        of['='] = kPad;
+    }
+};
+
+constexpr Base64Table kBase64;
 
 // Standard base64 with padding; blanks anywhere are skipped.
 bool decodeBase64(const unsigned char *p, const unsigned char *end, std::vector<unsigned char> &out)
 {
-    out.clear();
-    out.reserve(static_cast<std::size_t>(end - p) * 3 / 4);
+    out.resize(static_cast<std::size_t>(end - p) / 4 * 3 + 3);
+    unsigned char *o = out.data();
     unsigned long group = 0;
     int inGroup = 0;
-    int padding = 0;
     for (; p < end; ++p) {
-        if (isBlank(*p))
-            continue;
-        if (*p == '=') {
-            // Padding ends the last group: one or two signs after two or
-            // three digits.
-            if (inGroup < 2 || inGroup + padding >= 4)
-                return false;
-            ++padding;
-            continue;
+        const unsigned char value = kBase64.of[*p];
+        if (value < 64) {
+            group = (group << 6) | value;
+            if (++inGroup == 4) {
+                o[0] = static_cast<unsigned char>(group >> 16);
+                o[1] = static_cast<unsigned char>(group >> 8);
+                o[2] = static_cast<unsigned char>(group);
+                o += 3;
+                group = 0;
+                inGroup = 0;
+            }
+        } else if (value != kBlank) {
+            break;
         }
-        const int value = base64Value(*p);
-        if (value < 0 || padding > 0)
+    }
+    if (p < end) {
+        // Padding ends the last group: "xx==" or "xxx=", then blanks only.
+        if (kBase64.of[*p] != kPad || inGroup < 2)
             return false;
-        group = (group << 6) | static_cast<unsigned long>(value);
-        if (++inGroup == 4) {
-            out.push_back(static_cast<unsigned char>(group >> 16));
-            out.push_back(static_cast<unsigned char>(group >> 8));
-            out.push_back(static_cast<unsigned char>(group));
-            group = 0;
-            inGroup = 0;
+        int padding = 0;
+        for (; p < end; ++p) {
+            const unsigned char value = kBase64.of[*p];
+            if (value == kPad)
+                ++padding;
+            else if (value != kBlank)
+                return false;
         }
-    }
-    if (padding == 0)
-        return inGroup == 0;
-    if (inGroup + padding != 4)
+        if (inGroup + padding != 4)
+            return false;
+        if (inGroup == 2) {
+            *o++ = static_cast<unsigned char>(group >> 4);
+        } else {
+            *o++ = static_cast<unsigned char>(group >> 10);
+            *o++ = static_cast<unsigned char>(group >> 2);
+        }
+    } else if (inGroup != 0) {
         return false;
-    if (inGroup == 2) {
-        out.push_back(static_cast<unsigned char>(group >> 4));
-    } else {
-        out.push_back(static_cast<unsigned char>(group >> 10));
-        out.push_back(static_cast<unsigned char>(group >> 2));
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return true;
 }
 

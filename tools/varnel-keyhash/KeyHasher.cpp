@@ -53,7 +53,8 @@ std::string exactModulusRange()
     const std::string above = "2^" + std::to_string(layout::kModulusLowerBoundExponent);
     const std::string below = "2^" + std::to_string(layout::kModulusUpperBoundExponent);
     return "moduli above " + above + " and below " + below + " work: every odd modulus of "
-           + std::to_string(layout::kShortestModulusBits) + " to " + std::to_string(layout::kLongestModulusBits) + " bits";
+           + std::to_string(layout::kShortestModulusBits) + " to "
+           + std::to_string(layout::kLongestModulusBits) + " bits";
 }
 
 std::string bitsOf(int bits)
@@ -79,8 +80,8 @@ std::string modulusProblem(const BIGNUM *n)
         for (int i = 0; i < layout::kModulusLowerBoundExponent && powerOfTwo; ++i)
             powerOfTwo = !BN_is_bit_set(n, i);
         if (powerOfTwo)
-            return "modulus 2^" + std::to_string(layout::kModulusLowerBoundExponent) + " is too short for the key hash ("
-                   + exactModulusRange() + ")";
+            return "modulus 2^" + std::to_string(layout::kModulusLowerBoundExponent)
+                   + " is too short for the key hash (" + exactModulusRange() + ")";
     }
     return {};
 }

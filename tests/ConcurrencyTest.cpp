@@ -113,11 +113,11 @@ TEST(Concurrency, ListingCiphersWhileOthersHash)
     std::vector<std::thread> hashers;
     for (int t = 0; t < 4; ++t) {
         hashers.emplace_back([&] {
-            for (int i = 0; i < 300; ++i) {
+            for (int i = 0; i < 5000; ++i) {
                 unsigned char buffer[16];
                 unsigned char *keyHash = buffer;
                 KeyHashHelper::GeneratePublicKeyHashFromPublicKey(nullptr, keyHash);
-                if (i % 10 == 0 && KeyHashHelper::getKeyHashFromBinaryKey(pem.data(), static_cast<unsigned int>(pem.size())) != expected)
+                if (i % 100 == 0 && KeyHashHelper::getKeyHashFromBinaryKey(pem.data(), static_cast<unsigned int>(pem.size())) != expected)
                     ++wrong;
             }
             --hashersLeft;

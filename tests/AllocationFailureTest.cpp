@@ -68,7 +68,7 @@ using varnel::BioPtr;
 using varnel::FilePtr;
 using varnel::RsaPtr;
 
-const std::string kNpMessage = "Error: Np does not fit into the header field\n";
+using testdata::kNpMessage;
 
 // One call under test. It answers with a word for what it got ("hash", "zero
 // text", ...), or with a text that starts with "WRONG" for an answer that no

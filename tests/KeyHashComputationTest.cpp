@@ -19,7 +19,7 @@ using testdata::ExpectedModulus;
 namespace {
 
 constexpr unsigned char kFill = 0xA5;
-const std::string kNpMessage = "Error: Np does not fit into the header field\n";
+using testdata::kNpMessage;
 
 struct HashRun {
     int result;

@@ -58,7 +58,7 @@ TEST(KeySources, FileAndBufferGiveTheExpectedText)
         EXPECT_EQ(fromFile, expected);
         EXPECT_EQ(fromBuffer, expected);
         // Once for each of the two calls.
-        const std::string message = "Error: Np does not fit into the header field\n";
+        const std::string &message = testdata::kNpMessage;
         EXPECT_EQ(printed, key.expected == "refused:np-too-large" ? message + message : "");
     }
 }

@@ -27,7 +27,7 @@
 
 namespace {
 
-const std::string kNpMessage = "Error: Np does not fit into the header field\n";
+using testdata::kNpMessage;
 
 // A modulus whose Np does not fit: one from the table.
 varnel::RsaPtr keyWithTooLargeNp()

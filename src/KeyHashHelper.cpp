@@ -59,9 +59,9 @@ void registerAes256Cbc()
         EVP_add_cipher(cipher);
 }
 
-// Supplies no pass phrase, so that a PEM block with encryption headers is not
-// readable instead of making OpenSSL prompt on the terminal or read the
-// host's standard input.
+// Without a callback OpenSSL asks for the pass phrase of a PEM block with
+// encryption headers on the terminal, or reads it from the host's standard
+// input. This one supplies none, at once: such a block is simply unreadable.
 int noPassPhrase(char *, int, int, void *)
 {
     return 0;

@@ -138,17 +138,19 @@ TEST(KeySources, LengthsAboveTheLongestStreamReadNothing)
     }
 }
 
-#ifndef _WIN32
 // A buffer of 2^31 bytes without a zero byte, right before a page that cannot
 // be read: a reader that takes the length for "up to the first zero byte"
 // runs into that page.
 TEST(KeySources, LengthAboveTheLongestStreamIsNotReadPastTheBuffer)
 {
+    if (sizeof(void *) < 8)
+        GTEST_SKIP() << "the address space cannot hold a buffer of 2 GiB and a page after it";
+#ifdef _WIN32
+    GTEST_SKIP() << "the buffer is mapped with POSIX calls";
+#else
     constexpr std::size_t kLength = 0x80000000u;
     constexpr std::size_t kChunk = std::size_t(64) << 20;
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    if (sizeof(void *) < 8)
-        GTEST_SKIP() << "the address space cannot hold a buffer of 2 GiB";
     void *const area = mmap(nullptr, kLength + page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (area == MAP_FAILED)
         GTEST_SKIP() << "cannot reserve 2 GiB of address space";
@@ -171,7 +173,10 @@ TEST(KeySources, LengthAboveTheLongestStreamIsNotReadPastTheBuffer)
     EXPECT_EQ(KeyHashHelper::getKeyHashFromBinaryKey(bytes, static_cast<unsigned int>(kLength)),
               testdata::zeroText());
     munmap(area, kLength + page);
+#endif
 }
+
+#ifndef _WIN32
 
 // A PUBLIC KEY block with encryption headers makes OpenSSL's PEM reader ask
 // for a pass phrase. The key sources supply none: the block is unreadable,

@@ -8,8 +8,8 @@
 #   src/      downloaded source packages (.dsc + tarballs)
 #   build/    scratch build trees (removed after a good build unless
 #             VARNEL_KEEP_BUILD=1)
-#   stamps/   one stamp per dependency: source version + this script's hash +
-#             compiler version; a matching stamp means "already built"
+#   stamps/   one stamp per dependency: source version + the hash of its own
+#             recipe + compiler version; a matching stamp means "already built"
 #   logs/     full configure/build logs
 # Needs scripts/windows/install-toolchain.sh to have run first.
 set -euo pipefail
@@ -49,7 +49,6 @@ ln -sfn "$(command -v "$TRIPLE-gcc-posix")" "$TOOLBIN/$TRIPLE-gcc"
 ln -sfn "$(command -v "$TRIPLE-g++-posix")" "$TOOLBIN/$TRIPLE-g++"
 export PATH="$TOOLBIN:$PATH"
 
-SCRIPT_HASH="$(sha256sum "${BASH_SOURCE[0]}" | cut -d' ' -f1)"
 COMPILER_ID="$("$TRIPLE-g++-posix" --version | head -n1)"
 
 declare -A ELAPSED=()
@@ -111,11 +110,20 @@ install_stage() {
 
 now() { date +%s; }
 
+# Hash of the recipe of one dependency: the text of the functions given (its
+# build function and what only it uses) and of the helpers that every build
+# shares. A dependency's stamp holds it, so changing one recipe rebuilds that
+# dependency only. (Qt Core is built without OpenSSL, so it does not depend on
+# the OpenSSL build either.)
+recipe_hash() {
+  declare -f "$@" unpack_source install_stage | sha256sum | cut -d' ' -f1
+}
+
 # --- OpenSSL: shared libcrypto only --------------------------------------------
 build_openssl() {
   local ver key t0 t1 src="$BUILD/openssl" stage="$BUILD/openssl-stage"
   ver="$(fetch_source openssl)"
-  key="openssl $ver script=$SCRIPT_HASH cc=$COMPILER_ID"
+  key="openssl $ver recipe=$(recipe_hash build_openssl) cc=$COMPILER_ID"
   if stamp_ok openssl "$key" && [[ -f "$PREFIX/bin/libcrypto-3.dll" ]]; then
     log "openssl $ver: up to date"; ELAPSED[openssl]="cached"; return 0
   fi
@@ -155,7 +163,7 @@ build_openssl() {
 build_qt() {
   local ver key t0 t1 t2 src="$BUILD/qtbase-src" bld="$BUILD/qtbase-build" stage="$BUILD/qtbase-stage"
   ver="$(fetch_source qtbase-opensource-src)"
-  key="qtbase $ver script=$SCRIPT_HASH cc=$COMPILER_ID"
+  key="qtbase $ver recipe=$(recipe_hash build_qt) cc=$COMPILER_ID"
   if stamp_ok qtbase "$key" && [[ -f "$PREFIX/bin/Qt5Core.dll" && -f "$PREFIX/lib/cmake/Qt5Core/Qt5CoreConfig.cmake" ]]; then
     log "qtbase $ver: up to date"; ELAPSED[qt-configure]="cached"; ELAPSED[qt-build]="cached"; return 0
   fi

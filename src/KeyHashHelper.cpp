@@ -62,9 +62,12 @@ void registerAes256Cbc()
 // Without a callback OpenSSL asks for the pass phrase of a PEM block with
 // encryption headers on the terminal, or reads it from the host's standard
 // input. This one supplies none, at once: such a block is simply unreadable.
+// It reports an error rather than an empty pass phrase, which OpenSSL 3 would
+// try, so that a block encrypted under the empty pass phrase stays unreadable
+// too, as it is with OpenSSL 1.1.
 int noPassPhrase(char *, int, int, void *)
 {
-    return 0;
+    return -1;
 }
 
 // Runs a PEM reader that is handed the address of an empty key object. On

@@ -183,37 +183,41 @@ TEST(KeySources, LengthAboveTheLongestStreamIsNotReadPastTheBuffer)
 // nothing is prompted, and the host's standard input stays unread.
 TEST(KeySources, EncryptionHeadersAskForNoPassPhrase)
 {
-    const std::string path = testdata::keyPath("rsa2048-encrypted-headers.pem");
-    const std::string pem = testdata::readFile(path);
-    const std::string hostInput = "the host's own input\nwhich stays unread\n";
-    // Runs in the child: the two key sources, then what is left of stdin.
-    const auto hashBoth = [&] {
-        const QString fromFile = KeyHashHelper::getKeyHash(QString::fromStdString(path));
-        const QString fromBuffer = KeyHashHelper::getKeyHashFromBinaryKey(pem.data(), static_cast<unsigned int>(pem.size()));
-        std::string left;
-        char chunk[256];
-        for (ssize_t got; (got = read(0, chunk, sizeof chunk)) > 0;)
-            left.append(chunk, static_cast<std::size_t>(got));
-        std::fprintf(stderr, "%s %s [%s]", qPrintable(fromFile), qPrintable(fromBuffer), left.c_str());
-        return 0;
-    };
+    // The second block is really encrypted, under the empty pass phrase.
+    for (const char *file : {"rsa2048-encrypted-headers.pem", "rsa2048-encrypted-empty-pass-phrase.pem"}) {
+        SCOPED_TRACE(file);
+        const std::string path = testdata::keyPath(file);
+        const std::string pem = testdata::readFile(path);
+        const std::string hostInput = "the host's own input\nwhich stays unread\n";
+        // Runs in the child: the two key sources, then what is left of stdin.
+        const auto hashBoth = [&] {
+            const QString fromFile = KeyHashHelper::getKeyHash(QString::fromStdString(path));
+            const QString fromBuffer = KeyHashHelper::getKeyHashFromBinaryKey(pem.data(), static_cast<unsigned int>(pem.size()));
+            std::string left;
+            char chunk[256];
+            for (ssize_t got; (got = read(0, chunk, sizeof chunk)) > 0;)
+                left.append(chunk, static_cast<std::size_t>(got));
+            std::fprintf(stderr, "%s %s [%s]", qPrintable(fromFile), qPrintable(fromBuffer), left.c_str());
+            return 0;
+        };
 
-    // Without a terminal OpenSSL's prompt would read standard input.
-    const testprocess::Result plain = testprocess::runForked(hashBoth, hostInput, /*newSession=*/true);
-    const std::string zero = testdata::zeroText().toStdString();
-    EXPECT_EQ(plain.exitStatus, 0);
-    EXPECT_EQ(plain.err, zero + " " + zero + " [" + hostInput + "]");
-    EXPECT_EQ(plain.out, "");
+        // Without a terminal OpenSSL's prompt would read standard input.
+        const testprocess::Result plain = testprocess::runForked(hashBoth, hostInput, /*newSession=*/true);
+        const std::string zero = testdata::zeroText().toStdString();
+        EXPECT_EQ(plain.exitStatus, 0);
+        EXPECT_EQ(plain.err, zero + " " + zero + " [" + hostInput + "]");
+        EXPECT_EQ(plain.out, "");
 
-    // With one it would prompt there and wait for an answer.
-    const testprocess::TerminalResult onTerminal = testprocess::runOnTerminal([&] {
-        const QString fromFile = KeyHashHelper::getKeyHash(QString::fromStdString(path));
-        const QString fromBuffer = KeyHashHelper::getKeyHashFromBinaryKey(pem.data(), static_cast<unsigned int>(pem.size()));
-        return fromFile == testdata::zeroText() && fromBuffer == testdata::zeroText() ? 0 : 1;
-    }, /*timeoutSeconds=*/20);
-    EXPECT_FALSE(onTerminal.timedOut) << "waited for a pass phrase";
-    EXPECT_EQ(onTerminal.exitStatus, 0);
-    EXPECT_EQ(onTerminal.written, "");
+        // With one it would prompt there and wait for an answer.
+        const testprocess::TerminalResult onTerminal = testprocess::runOnTerminal([&] {
+            const QString fromFile = KeyHashHelper::getKeyHash(QString::fromStdString(path));
+            const QString fromBuffer = KeyHashHelper::getKeyHashFromBinaryKey(pem.data(), static_cast<unsigned int>(pem.size()));
+            return fromFile == testdata::zeroText() && fromBuffer == testdata::zeroText() ? 0 : 1;
+        }, /*timeoutSeconds=*/20);
+        EXPECT_FALSE(onTerminal.timedOut) << "waited for a pass phrase";
+        EXPECT_EQ(onTerminal.exitStatus, 0);
+        EXPECT_EQ(onTerminal.written, "");
+    }
 }
 #endif
 

@@ -5,6 +5,10 @@
 
 #include "TestData.h"
 
+#if !defined(_WIN32)
+#include "Process.h"
+#endif
+
 #include <KeyHasher.h>
 
 #include <gtest/gtest.h>
@@ -15,13 +19,12 @@
 
 #include <openssl/x509.h>
 
-#include <fstream>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #if !defined(_WIN32)
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -279,33 +282,47 @@ TEST(ToolReader, OnlyRegularFilesAreRead)
 }
 
 #if !defined(_WIN32)
-// Standard input of the process holds data that only the host may read:
-// reading an encrypted block must not prompt for a pass phrase and read it.
-TEST(ToolReader, EncryptedInputsLeaveStandardInputUnread)
+// Encrypted inputs would make OpenSSL's PEM readers ask for a pass phrase: on
+// the terminal, or without one on standard input. Nothing here asks: such
+// inputs are failures, nothing is prompted, and standard input stays unread.
+TEST(ToolReader, EncryptedInputsAskForNoPassPhrase)
 {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const std::string hostData = "the host's own data\n";
-    ASSERT_EQ(write(fds[1], hostData.data(), hostData.size()), static_cast<ssize_t>(hostData.size()));
-    const int savedStdin = dup(0);
-    ASSERT_GE(savedStdin, 0);
-    ASSERT_EQ(dup2(fds[0], 0), 0);
+    const std::vector<std::string> files = {
+        "tests/data/reader/encrypted-headers-public.pem", "rsa2048-encrypted-headers.pem",
+        // Really encrypted, under the empty pass phrase.
+        "rsa2048-encrypted-empty-pass-phrase.pem", "rsa2048-encrypted.pem", "rsa2048-encrypted-traditional.pem",
+        "tests/data/reader/rsa2048.p12"};
+    // Runs in the child: 0 when every input failed, from its file and from
+    // its bytes.
+    const auto hashAll = [&files] {
+        int hashed = 0;
+        for (const std::string &file : files) {
+            const std::string bytes = testdata::readFile(testdata::keyPath(file));
+            if (hashOrFailure(varnel::hashKeyFile(pathOf(file), false)).rfind("input: ", 0) != 0)
+                ++hashed;
+            if (hashOrFailure(hashBytes(bytes)).rfind("input: ", 0) != 0)
+                ++hashed;
+        }
+        return hashed;
+    };
 
-    std::vector<std::string> results;
-    for (const char *file : {"tests/data/reader/encrypted-headers-public.pem", "rsa2048-encrypted.pem",
-                             "rsa2048-encrypted-traditional.pem", "tests/data/reader/rsa2048.p12"})
-        results.push_back(hashOrFailure(varnel::hashKeyFile(pathOf(file), false)));
+    const std::string hostInput = "the host's own input\nwhich stays unread\n";
+    const testprocess::Result plain = testprocess::runForked([&] {
+        const int hashed = hashAll();
+        std::string left;
+        char chunk[256];
+        for (ssize_t got; (got = read(0, chunk, sizeof chunk)) > 0;)
+            left.append(chunk, static_cast<std::size_t>(got));
+        std::fprintf(stderr, "[%s]", left.c_str());
+        return hashed;
+    }, hostInput, /*newSession=*/true);
+    EXPECT_EQ(plain.exitStatus, 0);
+    EXPECT_EQ(plain.err, "[" + hostInput + "]");
+    EXPECT_EQ(plain.out, "");
 
-    fcntl(0, F_SETFL, O_NONBLOCK);
-    char left[64] = {};
-    const ssize_t got = read(0, left, sizeof left);
-    dup2(savedStdin, 0);
-    close(savedStdin);
-    close(fds[0]);
-    close(fds[1]);
-
-    EXPECT_EQ(std::string(left, got > 0 ? static_cast<std::size_t>(got) : 0), hostData);
-    for (const std::string &result : results)
-        EXPECT_EQ(result.rfind("input: ", 0), 0u) << result;
+    const testprocess::TerminalResult onTerminal = testprocess::runOnTerminal(hashAll, /*timeoutSeconds=*/20);
+    EXPECT_FALSE(onTerminal.timedOut) << "waited for a pass phrase";
+    EXPECT_EQ(onTerminal.exitStatus, 0);
+    EXPECT_EQ(onTerminal.written, "");
 }
 #endif

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (Release) and runs them: the key hash operations on a
+# Builds the benchmarks (the bench preset: Release) and runs them: the key hash operations on a
 # 2048-bit key against the floor that OpenSSL sets, measured in the same run,
 # and the thread scaling of the buffer path against OpenSSL's bare reader.
 # Counts the instructions of single calls with valgrind, when it is there, and
@@ -15,12 +15,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repetitions=${1:-${VARNEL_BENCH_REPETITIONS:-5}}
 build=build-test/bench
-jobs=$(nproc)
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 scripts/install-deps.sh build tests benchmarks
-
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVARNEL_BUILD_BENCHMARKS=ON -DVARNEL_BUILD_TESTS=ON
-cmake --build "$build" -j"$jobs" --target varnel_benchmarks varnel_stress_tests
+cmake --workflow --preset bench
 
 run() {
     local filter=$1 out=$2

@@ -20,7 +20,7 @@
 //
 // The thread-scaling runs (Scaling/...) repeat the bare read, the mandatory
 // floor and the buffer path at 1, 2, 4, ... threads up to the number of cores.
-// scripts/bench.sh runs them all and prints the ratios; it also counts the
+// run.py (the bench preset) runs them all and prints the ratios; it also counts the
 // instructions of single calls under valgrind (see --calls in main).
 
 #include "KeyHashLayout.h"

@@ -49,7 +49,9 @@ file(MAKE_DIRECTORY ${WORK})
 # What the host finds the library by.
 set(host_env "")
 if(PREFIX)
-    file(GLOB_RECURSE pc_files ${PREFIX}/*/pkgconfig/varnel.pc)
+    # The pkg-config file of the installation, wherever its libdir is.
+    file(GLOB_RECURSE pc_files ${PREFIX}/*.pc)
+    list(FILTER pc_files INCLUDE REGEX "/pkgconfig/varnel\\.pc$")
     list(LENGTH pc_files pc_count)
     if(NOT pc_count EQUAL 1)
         fail("expected one varnel.pc under ${PREFIX}, found: ${pc_files}")
@@ -84,6 +86,14 @@ if(CXX_COMPILER)
     list(APPEND cmake_options -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
 endif()
 set(run_env "")
+if(PREFIX)
+    # A library installed for one of the linker's default folders (as the
+    # Debian package build configures it) finds its neighbour libTessik there
+    # and carries no run path; in this prefix, the linker and the loader find
+    # it by LD_LIBRARY_PATH.
+    list(APPEND host_env LD_LIBRARY_PATH=${LIBDIR})
+    set(run_env LD_LIBRARY_PATH=${LIBDIR})
+endif()
 
 if(MODE STREQUAL "cmake-package")
     if(VARNEL_DIR)
@@ -92,7 +102,7 @@ if(MODE STREQUAL "cmake-package")
         list(APPEND cmake_options -DCMAKE_PREFIX_PATH=${PREFIX})
     endif()
     run(configure ${CMAKE_COMMAND} -S ${consumers}/cmake -B ${WORK}/build ${cmake_options})
-    run(build ${CMAKE_COMMAND} --build ${WORK}/build)
+    run(build ${CMAKE_COMMAND} -E env ${host_env} ${CMAKE_COMMAND} --build ${WORK}/build)
     set(host ${WORK}/build/keyhash-host)
 elseif(MODE STREQUAL "pkg-config")
     # The command line that a host's own build uses, as it is: no flag of

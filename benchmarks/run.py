@@ -42,7 +42,7 @@ def instructions_per_call(exe, step):
     leaves out the start of the program, and is the same on every run."""
     def collected(calls):
         run = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
-                              exe, "--calls", str(calls), step],
+                              exe, "--calls", step, str(calls)],
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, check=True)
         return int(re.search(r"Collected : (\d+)", run.stdout).group(1))
     return (collected(600) - collected(300)) // 300

@@ -15,11 +15,20 @@
 #   embed          the host of embed/, which takes in the sources by
 #                  EMBED=add_subdirectory or EMBED=fetchcontent
 # LIBDIR is the folder the host must load libVarnel from; by default the
-# libdir that varnel.pc names. GENERATOR and CXX_COMPILER are handed to the
-# CMake builds.
+# libdir that the .pc file names. GENERATOR and CXX_COMPILER are handed to the
+# CMake builds. The Qt 6 build has names of its own: NAME_SUFFIX (Qt6) of the
+# libraries, PACKAGE (VarnelQt6) and PC_NAME (varnel-qt6); by default those
+# of the Qt 5 build.
 cmake_minimum_required(VERSION 3.19)
 
 set(consumers ${CMAKE_CURRENT_LIST_DIR})
+if(NOT PACKAGE)
+    set(PACKAGE Varnel)
+endif()
+if(NOT PC_NAME)
+    set(PC_NAME varnel)
+endif()
+set(library_file libVarnel${NAME_SUFFIX}.so.1)
 set(key examples/example-public-key.pem)
 
 function(fail)
@@ -40,6 +49,23 @@ if(MODE STREQUAL "install")
     file(REMOVE_RECURSE ${PREFIX})
     file(MAKE_DIRECTORY ${WORK})
     run(install ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX})
+    # The files that carry the build's names are there, and no file of the
+    # other Qt build's names.
+    foreach(file ${LIBDIR}/${library_file} ${LIBDIR}/libTessik${NAME_SUFFIX}.so.1
+                 ${LIBDIR}/cmake/${PACKAGE}/${PACKAGE}Config.cmake
+                 ${LIBDIR}/cmake/${PACKAGE}/${PACKAGE}ConfigVersion.cmake
+                 ${LIBDIR}/pkgconfig/${PC_NAME}.pc)
+        if(NOT EXISTS ${file})
+            fail("the install has no ${file}")
+        endif()
+    endforeach()
+    if(NAME_SUFFIX)
+        foreach(file libVarnel.so.1 libTessik.so.1 cmake/Varnel pkgconfig/varnel.pc)
+            if(EXISTS ${LIBDIR}/${file})
+                fail("the install of the ${NAME_SUFFIX} build has the Qt 5 build's ${file}")
+            endif()
+        endforeach()
+    endif()
     return()
 endif()
 
@@ -51,10 +77,10 @@ set(host_env "")
 if(PREFIX)
     # The pkg-config file of the installation, wherever its libdir is.
     file(GLOB_RECURSE pc_files ${PREFIX}/*.pc)
-    list(FILTER pc_files INCLUDE REGEX "/pkgconfig/varnel\\.pc$")
+    list(FILTER pc_files INCLUDE REGEX "/pkgconfig/${PC_NAME}\\.pc$")
     list(LENGTH pc_files pc_count)
     if(NOT pc_count EQUAL 1)
-        fail("expected one varnel.pc under ${PREFIX}, found: ${pc_files}")
+        fail("expected one ${PC_NAME}.pc under ${PREFIX}, found: ${pc_files}")
     endif()
     get_filename_component(pc_dir ${pc_files} DIRECTORY)
     set(host_env PKG_CONFIG_PATH=${pc_dir})
@@ -63,10 +89,10 @@ if(MODE STREQUAL "embed")
     # The host loads the library that it builds itself.
     set(LIBDIR ${WORK}/build)
 elseif(NOT LIBDIR)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${host_env} pkg-config --variable=libdir varnel
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${host_env} pkg-config --variable=libdir ${PC_NAME}
         RESULT_VARIABLE result OUTPUT_VARIABLE LIBDIR OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT result EQUAL 0)
-        fail("pkg-config does not find varnel")
+        fail("pkg-config does not find ${PC_NAME}")
     endif()
 endif()
 file(REAL_PATH ${LIBDIR} LIBDIR)
@@ -74,7 +100,7 @@ if(PREFIX)
     file(REAL_PATH ${PREFIX} real_prefix)
     string(FIND "${LIBDIR}/" "${real_prefix}/" at)
     if(NOT at EQUAL 0)
-        fail("varnel.pc names ${LIBDIR}, outside ${PREFIX}")
+        fail("${PC_NAME}.pc names ${LIBDIR}, outside ${PREFIX}")
     endif()
 endif()
 
@@ -96,8 +122,9 @@ if(PREFIX)
 endif()
 
 if(MODE STREQUAL "cmake-package")
+    list(APPEND cmake_options -DHOST_VARNEL_PACKAGE=${PACKAGE})
     if(VARNEL_DIR)
-        list(APPEND cmake_options -DVarnel_DIR=${VARNEL_DIR})
+        list(APPEND cmake_options -D${PACKAGE}_DIR=${VARNEL_DIR})
     elseif(PREFIX)
         list(APPEND cmake_options -DCMAKE_PREFIX_PATH=${PREFIX})
     endif()
@@ -108,7 +135,7 @@ elseif(MODE STREQUAL "pkg-config")
     # The command line that a host's own build uses, as it is: no flag of
     # its own. The library is found at run time by LD_LIBRARY_PATH.
     run(build ${CMAKE_COMMAND} -E env ${host_env}
-        sh -c "c++ '${consumers}/keyhash-host.cpp' $(pkg-config --cflags --libs varnel) -o '${WORK}/keyhash-host'")
+        sh -c "c++ '${consumers}/keyhash-host.cpp' $(pkg-config --cflags --libs ${PC_NAME}) -o '${WORK}/keyhash-host'")
     set(host ${WORK}/keyhash-host)
     set(run_env LD_LIBRARY_PATH=${LIBDIR})
 elseif(MODE STREQUAL "embed")
@@ -134,8 +161,9 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env ${run_env} ldd ${host}
 if(NOT result EQUAL 0)
     fail("ldd ${host} failed")
 endif()
-if(NOT loaded MATCHES "libVarnel\\.so\\.1 => ([^ \n]+)")
-    fail("${host} does not load libVarnel:\n${loaded}")
+string(REPLACE "." "\\." library_pattern "${library_file}")
+if(NOT loaded MATCHES "${library_pattern} => ([^ \n]+)")
+    fail("${host} does not load ${library_file}:\n${loaded}")
 endif()
 file(REAL_PATH ${CMAKE_MATCH_1} varnel_file)
 string(FIND "${varnel_file}" "${LIBDIR}/" at)

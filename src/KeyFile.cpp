@@ -64,13 +64,16 @@ bool namesNoFile(const QString &path)
 // the ANSI code page, which cannot name every file.
 Descriptor openRegularFile(const QString &path)
 {
-    // Opening a device name (COM1, AUX) can block for good, and the system's
-    // stat of it cannot be relied on to refuse it without opening it.
+    // Reading a device name (COM1, AUX) can block for good, and the
+    // attribute query below reports such names as ordinary files.
     if (namesWindowsDevice(path))
         return Descriptor(-1);
     const wchar_t *name = reinterpret_cast<const wchar_t *>(path.utf16());
-    struct _stat64 info;
-    if (_wstat64(name, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG)
+    // The system's own query rather than msvcrt's _wstat64, which refuses
+    // every path with a '?' in it, the long-path prefix \\?\ among them.
+    WIN32_FILE_ATTRIBUTE_DATA info;
+    if (!GetFileAttributesExW(name, GetFileExInfoStandard, &info)
+        || (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
         return Descriptor(-1);
     return Descriptor(_wopen(name, _O_RDONLY | _O_TEXT | _O_NOINHERIT));
 }

@@ -318,6 +318,22 @@ TEST(KeyFile, DeviceNamesGiveTheNullText)
     });
 }
 
+// A path longer than MAX_PATH, in the \\?\ form that can name it, is read.
+TEST(KeyFile, LongPathWithTheVerbatimPrefixIsRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString folder = dir.path();
+    for (int i = 0; i < 6; ++i)
+        folder += QLatin1Char('/') + QString(50, QLatin1Char('d'));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = QDir(folder).absoluteFilePath(QStringLiteral("key.pem"));
+    ASSERT_TRUE(QFile::copy(keyFile(), path));
+    const QString verbatim = QStringLiteral("\\\\?\\") + QDir::toNativeSeparators(path);
+    ASSERT_GT(verbatim.size(), MAX_PATH);
+    EXPECT_EQ(KeyHashHelper::getKeyHash(verbatim), expectedText());
+}
+
 // Children that the host starts, with inherited handles, while a key file is
 // open do not hold it: once the host's own call is over, the file can be
 // renamed while they run.

@@ -53,14 +53,19 @@ QString expectedText(const char *name = "rsa2048.pem")
 
 // getKeyHash(path) on a thread of its own, or nothing when the call has not
 // returned after a long time: it is waiting for something that never comes.
-// The thread of such a call is left behind, blocked.
+// The thread of such a call is left behind, blocked; any other is joined
+// (under Wine, MinGW's threads now and then fail to start after detached
+// ones have ended).
 std::optional<QString> keyHashUnlessStuck(const QString &path)
 {
     auto result = std::make_shared<std::promise<QString>>();
     std::future<QString> answer = result->get_future();
-    std::thread([result, path] { result->set_value(KeyHashHelper::getKeyHash(path)); }).detach();
-    if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+    std::thread call([result, path] { result->set_value(KeyHashHelper::getKeyHash(path)); });
+    if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        call.detach();
         return std::nullopt;
+    }
+    call.join();
     return answer.get();
 }
 
@@ -128,7 +133,7 @@ TEST(KeyFile, SizeLimit)
         ASSERT_TRUE(QFile::copy(keyFile(), path));
         QFile padded(path);
         ASSERT_TRUE(padded.resize(c.size));
-        EXPECT_EQ(KeyHashHelper::getKeyHash(path), c.expected);
+        EXPECT_EQ(KeyHashHelper::getKeyHash(path).toStdString(), c.expected.toStdString());
     }
 }
 

@@ -4,8 +4,9 @@
 //   Floor/BareRead          OpenSSL's PEM_read_bio_RSA_PUBKEY on a memory
 //                           stream over the PEM buffer, then RSA_free.
 //   Floor/Mandatory         that read into an empty key object made first,
-//                           plus the cipher registration, the division
-//                           2^2180 / N with a fresh context, the two numbers
+//                           plus the cipher registration (a look-up of its
+//                           two names), the division 2^2180 / N with a
+//                           fresh context, the two numbers
 //                           laid into the block and SHA-256 of its 276 bytes:
 //                           every step that the buffer path has to take.
 //   Library/FromBuffer      getKeyHashFromBinaryKey on the PEM buffer.
@@ -36,6 +37,7 @@
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/objects.h>
 #include <openssl/pem.h>
 #include <openssl/sha.h>
 
@@ -105,10 +107,26 @@ void sha256(const unsigned char *data, std::size_t size, unsigned char *digest)
     SHA256_Final(digest, &sha);
 }
 
+// The registration of AES-256-CBC that every call must make sure of: a
+// look-up of its two names in the cipher table, and the registration only
+// when they do not lead to it (registering on every call would rewrite the
+// table under threads that read it).
+bool ensureCipherRegistered()
+{
+    const EVP_CIPHER *const cipher = EVP_aes_256_cbc();
+    const int nid = EVP_CIPHER_nid(cipher);
+    const auto registered = [cipher](const char *name) {
+        return OBJ_NAME_get(name, OBJ_NAME_TYPE_CIPHER_METH) == reinterpret_cast<const char *>(cipher);
+    };
+    if (registered(OBJ_nid2sn(nid)) && registered(OBJ_nid2ln(nid)))
+        return true;
+    return EVP_add_cipher(cipher) == 1;
+}
+
 // The computation of the key hash from N, step by step as it must be done.
 bool mandatoryHash(const RSA *key, unsigned char *keyHash)
 {
-    EVP_add_cipher(EVP_aes_256_cbc());
+    ensureCipherRegistered();
     const BIGNUM *n = nullptr;
     RSA_get0_key(key, &n, nullptr, nullptr);
     const BignumPtr dividend(BN_new());
@@ -221,7 +239,7 @@ bool partMandatoryHash()
 
 bool partAddCipher()
 {
-    return EVP_add_cipher(EVP_aes_256_cbc()) >= 0;
+    return ensureCipherRegistered();
 }
 
 const BIGNUM *modulus()

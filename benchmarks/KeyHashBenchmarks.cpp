@@ -10,7 +10,10 @@
 //                           laid into the block and SHA-256 of its 276 bytes:
 //                           every step that the buffer path has to take.
 //   Library/FromBuffer      getKeyHashFromBinaryKey on the PEM buffer.
-//   Floor/FileMandatory     the same steps for a file: fopen, the empty key
+//   Floor/FileMandatory     the same steps for a file: opening it as a key
+//                           file must be opened (a regular file checked
+//                           before and after a close-on-exec open that does
+//                           not wait, then a stream over it), the empty key
 //                           object, PEM_read_RSA_PUBKEY, the computation as
 //                           above, RSA_free and fclose.
 //   Library/FromFile        getKeyHash on the key's file.
@@ -21,7 +24,7 @@
 //
 // The thread-scaling runs (Scaling/...) repeat the bare read, the mandatory
 // floor and the buffer path at 1, 2, 4, ... threads up to the number of cores.
-// scripts/bench.sh runs them all and prints the ratios; it also counts the
+// run.py (the bench preset) runs them all and prints the ratios; it also counts the
 // instructions of single calls under valgrind (see --calls in main).
 
 #include "KeyHashLayout.h"
@@ -37,6 +40,12 @@
 #include <openssl/objects.h>
 #include <openssl/pem.h>
 #include <openssl/sha.h>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -154,9 +163,33 @@ bool mandatoryFloor()
     return mandatoryHash(key.get(), keyHash);
 }
 
+FilePtr openAsKeyFile()
+{
+#if defined(_WIN32)
+    return FilePtr(std::fopen(kKeyPath.c_str(), "r"));
+#else
+    struct stat info;
+    if (::stat(kKeyPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return nullptr;
+    const int fd = ::open(kKeyPath.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0
+        || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    FilePtr file(::fdopen(fd, "r"));
+    if (!file)
+        ::close(fd);
+    return file;
+#endif
+}
+
 bool fileMandatoryFloor()
 {
-    const FilePtr file(std::fopen(kKeyPath.c_str(), "r"));
+    const FilePtr file = openAsKeyFile();
     RsaPtr empty(RSA_new());
     RSA *slot = empty.get();
     const RsaPtr key(PEM_read_RSA_PUBKEY(file.get(), &slot, nullptr, nullptr));

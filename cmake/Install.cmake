@@ -1,6 +1,6 @@
-# The CMake package and the pkg-config file of an installed libVarnel. The
-# targets' own install rules sit beside the targets; this file adds what
-# describes the installed copy to its hosts.
+# The CMake package and the pkg-config file of an installed libVarnel, and the
+# CMake package of the build folder. The targets' own install rules sit beside
+# the targets; this file adds what describes the installed copy to its hosts.
 
 include(CMakePackageConfigHelpers)
 
@@ -26,6 +26,11 @@ install(EXPORT VarnelTargets
     NAMESPACE Varnel::
     FILE ${VARNEL_PACKAGE_NAME}Targets.cmake
     DESTINATION ${varnel_cmake_dir})
+# The same package for the build folder: a host can set Varnel_DIR (or
+# VarnelQt6_DIR) to it and use the libraries without installing them.
+export(EXPORT VarnelTargets
+    NAMESPACE Varnel::
+    FILE ${PROJECT_BINARY_DIR}/${VARNEL_PACKAGE_NAME}Targets.cmake)
 
 configure_package_config_file(
     ${CMAKE_CURRENT_LIST_DIR}/VarnelConfig.cmake.in

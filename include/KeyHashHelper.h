@@ -56,10 +56,13 @@ public:
 
     // The key hash as 32 upper-case hex digits, for a PEM "PUBLIC KEY" block
     // (an RSA SubjectPublicKeyInfo) in the file at `path`.
-    // Returns a null QString when the path is empty or the file cannot be
-    // opened, and the text of 16 zero bytes when the file holds no key that
-    // has a key hash. A block with encryption headers is not readable: no pass
-    // phrase is asked for, and standard input is never read.
+    // Returns a null QString when the path is empty, is not valid UTF-16,
+    // names no regular file (a directory, FIFO, device or socket; on Windows
+    // also a device name such as AUX or COM1) or the file cannot be opened;
+    // the text of 16 zero bytes when the file holds no key that has a key
+    // hash, or is larger than 16 MiB (it is not read then). A block with
+    // encryption headers is not readable: no pass phrase is asked for, and
+    // standard input is never read.
     VARNEL_EXPORT static QString getKeyHash(QString path);
 
     // The same for PEM text in memory. A null `data` gives a null QString.

@@ -2,8 +2,8 @@
 # Checks libVarnel as other people's builds take it in:
 #  1. installs it with DESTDIR into a temporary prefix and checks what lands
 #     there, the man page and the installed tool;
-#  2. builds the host projects of tests/consumers/ against that copy, through
-#     the CMake package and through pkg-config, and runs them;
+#  2. checks that hosts asking for another release or the other Qt major
+#     version are turned away by that copy;
 #  3. builds the Debian packages in a temporary copy of the tree, checks them
 #     with lintian, installs them, builds and runs the hosts against the
 #     system copy, and removes the packages again.
@@ -120,9 +120,7 @@ for option in $options; do
 done
 echo "The man page formats cleanly and covers: "$options
 
-stage "Hosts against the temporary prefix"
-tests/consumers/check-hosts.sh "$work/hosts-prefix" "$version" "$prefix"
-
+stage "Hosts that the installed copy refuses"
 # Hosts that the installed package must turn away at configure time:
 # cache settings | what the refusal says.
 refusals=(
@@ -194,7 +192,12 @@ else
     expect_output "$expected_hash  $key" varnel-keyhash "$key"
     echo "varnel-keyhash from its package: $expected_hash"
     man -w varnel-keyhash >/dev/null || fail "man finds no page for varnel-keyhash"
-    tests/consumers/check-hosts.sh "$work/hosts-system" "$version"
+    # The hosts of tests/consumers/, as the test suite builds them against an
+    # installed copy, here against the system's.
+    for mode in cmake-package pkg-config; do
+        cmake -DMODE=$mode -DWORK="$work/hosts-system/$mode" -DSOURCE_DIR="$PWD" -DVERSION="$version" \
+            -DQT_MAJOR=5 -P tests/consumers/HostTest.cmake
+    done
 fi
 
 echo

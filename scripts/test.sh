@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs the whole test suite.
-# Each stage builds into a folder of its own under build-test/.
+# Installs what is missing, then builds and tests every variant through its
+# workflow preset (CMakePresets.json), each in build-test/<preset>, and last
+# builds and checks the Debian packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
 stage() {
     echo
@@ -11,27 +13,19 @@ stage() {
 }
 
 stage "Installing dependencies"
-scripts/install-deps.sh build tests
+scripts/install-deps.sh build tests fuzz qt6 debian
+# The Windows cross build: MinGW-w64 and Wine, then OpenSSL and Qt 5 Core
+# cross-built into a cache outside the tree (only the first time).
+scripts/windows/install-toolchain.sh
+scripts/windows/build-deps.sh
 
-stage "Linux build and tests"
-cmake -S . -B build-test/linux -DVARNEL_BUILD_TESTS=ON
-cmake --build build-test/linux -j"$jobs"
-ctest --test-dir build-test/linux --output-on-failure -j"$jobs"
+for preset in linux asan tsan fuzz qt6 windows; do
+    stage "Workflow preset $preset"
+    cmake --workflow --preset "$preset"
+done
 
-stage "Sanitizers: ASan and UBSan over the whole suite, TSan over the concurrency and stress tests"
-scripts/test-sanitizers.sh
-
-stage "Fuzzing: each libFuzzer target for 60 s"
-scripts/test-fuzz.sh
-
-stage "Packaging: install, host projects, Debian packages"
+stage "Packaging: installed layout, Debian packages, lintian, the installed packages"
 scripts/test-packaging.sh
-
-stage "Qt 6 build and tests"
-scripts/test-qt6.sh
-
-stage "Windows: cross-built module and tests under Wine"
-scripts/test-windows.sh
 
 echo
 echo "All stages passed."

@@ -166,7 +166,10 @@ QString KeyHashHelper::getKeyHash(QString path)
     if (path.isEmpty())
         return QString();
 
-    const FilePtr file = openKeyFile(path);
+    const KeyFile keyFile = openKeyFile(path);
+    if (keyFile.tooLarge)
+        return keyHashTextOf(nullptr);
+    const FilePtr &file = keyFile.stream;
     if (!file)
         return QString();
 

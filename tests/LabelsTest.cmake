@@ -1,0 +1,51 @@
+# SPDX-License-Identifier: Apache-2.0
+# Checks that every test of a build folder has labels, all of them known:
+#   cmake -DCTEST=<ctest> -DBUILD_DIR=<folder> -DLABELS=<known;labels> -P LabelsTest.cmake
+cmake_minimum_required(VERSION 3.19)
+
+execute_process(COMMAND ${CTEST} --test-dir ${BUILD_DIR} --show-only=json-v1
+    OUTPUT_VARIABLE listing RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "ctest could not list the tests of ${BUILD_DIR}")
+endif()
+
+string(JSON count LENGTH "${listing}" tests)
+set(faults "")
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+    string(JSON name GET "${listing}" tests ${i} name)
+    # A test program that is not built yet stands in as <program>_NOT_BUILT;
+    # its own tests get their labels when it is built.
+    if(name MATCHES "_NOT_BUILT$")
+        continue()
+    endif()
+    set(labels "")
+    string(JSON property_count ERROR_VARIABLE no_properties LENGTH "${listing}" tests ${i} properties)
+    if(NOT no_properties)
+        math(EXPR last_property "${property_count} - 1")
+        foreach(j RANGE ${last_property})
+            string(JSON property GET "${listing}" tests ${i} properties ${j} name)
+            if(property STREQUAL "LABELS")
+                string(JSON label_count LENGTH "${listing}" tests ${i} properties ${j} value)
+                math(EXPR last_label "${label_count} - 1")
+                foreach(k RANGE ${last_label})
+                    string(JSON label GET "${listing}" tests ${i} properties ${j} value ${k})
+                    list(APPEND labels "${label}")
+                endforeach()
+            endif()
+        endforeach()
+    endif()
+    if(NOT labels)
+        string(APPEND faults "\n  ${name}: no label")
+    endif()
+    foreach(label IN LISTS labels)
+        if(NOT label IN_LIST LABELS)
+            string(APPEND faults "\n  ${name}: unknown label '${label}'")
+        endif()
+    endforeach()
+endforeach()
+
+if(faults)
+    message(FATAL_ERROR "Tests that no variant selects as meant (known labels: ${LABELS}):${faults}")
+endif()
+message(STATUS "All ${count} tests have known labels.")

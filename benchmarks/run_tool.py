@@ -56,20 +56,22 @@ def check_one_hash(tool, root, forms):
         sys.exit("the forms of one key give different hashes:\n" + "\n".join(lines))
 
 
-def process_time(command, files, repetitions, core, out, name):
-    """Median seconds of a whole run of `command` over `files`."""
+def process_time(command, root, files, repetitions, core, out, name):
+    """Median seconds of a whole run of `command` over `files`, which are
+    named from `root` so that the command line stays short."""
     pinned = ["taskset", "-c", str(core)]
+    names = [os.path.relpath(f, root) for f in files]
     if shutil.which("hyperfine"):
-        result = os.path.join(out, f"process-{name}.json")
+        result = os.path.abspath(os.path.join(out, f"process-{name}.json"))
         subprocess.run([*pinned, "hyperfine", "-N", "--warmup", "1", "--runs", str(repetitions),
-                        "--export-json", result, " ".join([*command, *files])],
-                       stdout=subprocess.DEVNULL, check=True)
+                        "--export-json", result, " ".join([*command, *names])],
+                       cwd=root, stdout=subprocess.DEVNULL, check=True)
         with open(result) as f:
             return json.load(f)["results"][0]["median"]
     times = []
     for _ in range(repetitions):
         start = time.monotonic()
-        subprocess.run([*pinned, *command, *files], stdout=subprocess.DEVNULL, check=True)
+        subprocess.run([*pinned, *command, *names], cwd=root, stdout=subprocess.DEVNULL, check=True)
         times.append(time.monotonic() - start)
     return sorted(times)[len(times) // 2]
 
@@ -92,6 +94,7 @@ def main():
     parser.add_argument("--tool", required=True)
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
+    args.tool = os.path.abspath(args.tool)
     repetitions = int(os.environ.get("VARNEL_BENCH_REPETITIONS", "5"))
     count = int(os.environ.get("VARNEL_TOOL_FILES", "2000"))
     os.makedirs(args.out, exist_ok=True)
@@ -133,7 +136,7 @@ def main():
             if not form.startswith("private-"):
                 runs.append(("python", [PYTHON, PYTHON_KEYHASH]))
             for name, command in runs:
-                seconds = process_time(command, files, repetitions, core, args.out, f"{name}-{form}")
+                seconds = process_time(command, inputs, files, repetitions, core, args.out, f"{name}-{form}")
                 f.write(f"{name}/{form} {seconds * 1e9 / len(files):.0f}\n")
 
     print()

@@ -83,6 +83,12 @@ varnel_built_source_version(QT_SOURCE_VERSION qtbase)
 varnel_built_source_version(OPENSSL_SOURCE_VERSION openssl)
 varnel_installed_package(GCC_RUNTIME gcc-mingw-w64-i686-posix-runtime)
 varnel_installed_package(MINGW_RUNTIME mingw-w64-i686-dev)
+# gcc-mingw-w64 builds the GCC of Debian's gcc-<major> source package, whose
+# version leads its own: 12.2.0-14+deb12u1+25.2+b1 is gcc-12 12.2.0-14+deb12u1.
+string(FIND "${GCC_RUNTIME_VERSION}" "+${GCC_RUNTIME_SOURCE_VERSION}" varnel_gcc_end REVERSE)
+string(SUBSTRING "${GCC_RUNTIME_VERSION}" 0 ${varnel_gcc_end} GCC_SOURCE_VERSION)
+string(REGEX MATCH "^[0-9]+" varnel_gcc_major "${GCC_SOURCE_VERSION}")
+set(GCC_SOURCE gcc-${varnel_gcc_major})
 
 set(varnel_notices_dir ${PROJECT_BINARY_DIR}/third-party)
 file(REMOVE_RECURSE ${varnel_notices_dir})
@@ -96,7 +102,11 @@ file(COPY /usr/share/common-licenses/Apache-2.0 DESTINATION ${varnel_notices_dir
 file(COPY /usr/share/doc/gcc-mingw-w64-i686-posix-runtime/copyright /usr/share/common-licenses/GPL-3
     DESTINATION ${varnel_notices_dir}/gcc-runtime)
 file(COPY /usr/share/doc/mingw-w64-i686-dev/copyright DESTINATION ${varnel_notices_dir}/winpthreads)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/ThirdPartyNotices.txt.in ${varnel_notices_dir}/NOTICES.txt @ONLY)
+# The template's first line is its licence tag, not part of the notice.
+file(READ ${CMAKE_CURRENT_LIST_DIR}/ThirdPartyNotices.txt.in varnel_notices)
+string(REGEX REPLACE "^#[^\n]*\n" "" varnel_notices "${varnel_notices}")
+string(CONFIGURE "${varnel_notices}" varnel_notices @ONLY)
+file(WRITE ${varnel_notices_dir}/NOTICES.txt "${varnel_notices}")
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/docs/releases.md
     DESTINATION ${varnel_doc_dir})

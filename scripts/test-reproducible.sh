@@ -98,8 +98,10 @@ compare() {
         diffoscope --no-progress --text-color=never "$a" "$b" || true
         fail "$label is not reproducible"
     fi
-    echo "$label: both builds are identical:"
-    (cd "$a" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 -r sha256sum | sed 's/^/  /')
+    local sums=$out/${label// /-}.sha256
+    (cd "$a" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 -r sha256sum) >"$sums"
+    echo "$label: both builds are identical ($(wc -l <"$sums") files, SHA-256 of each in $sums):"
+    grep -E '(\.(dll|exe|a|zip|deb)|\.so\.[0-9.]+|/bin/varnel-keyhash|SHA256SUMS)$' "$sums" | sed 's/^/  /'
 }
 
 # A copy of the tree (the files git tracks or would track) in $1.

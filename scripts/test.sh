@@ -27,6 +27,9 @@ scripts/test-fuzz.sh
 stage "Packaging: install, host projects, Debian packages"
 scripts/test-packaging.sh
 
+stage "Reproducibility: every release file built twice and compared"
+scripts/test-reproducible.sh
+
 stage "Qt 6 build and tests"
 scripts/test-qt6.sh
 

@@ -56,12 +56,14 @@ def main():
             info.compress_type = zipfile.ZIP_DEFLATED
             with open(path, "rb") as f:
                 out.writestr(info, f.read(), compresslevel=9)
+    os.chmod(partial, 0o644)
     os.replace(partial, archive)
     with open(archive, "rb") as f:
         digest = hashlib.sha256(f.read()).hexdigest()
     sums = os.path.join(os.path.dirname(os.path.abspath(archive)), "SHA256SUMS")
     with open(sums, "w") as f:
         f.write(f"{digest}  {os.path.basename(archive)}\n")
+    os.chmod(sums, 0o644)
     print(f"{digest}  {archive}")
 
 

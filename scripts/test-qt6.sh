@@ -81,9 +81,11 @@ expected_hash=$(awk '$1 == "key" && $2 == "examples/example-public-key.pem" { pr
 got=$("$work/qt5-host" examples/example-public-key.pem) || fail "the Qt 5 host does not run on the Qt 5 build"
 [[ $got == "$expected_hash"* ]] || fail "the Qt 5 host printed '$got' on the Qt 5 build"
 # The Qt 6 library in the Qt 5 library's place, ahead of the host's run path.
+# Its own run path is relative to its build folder, so its libTessikQt6 is
+# named on the library path too.
 mkdir "$work/swapped"
 cp "$(realpath "$qt6_library")" "$work/swapped/libVarnel.so.1"
-if LD_LIBRARY_PATH=$work/swapped "$work/qt5-host" examples/example-public-key.pem >"$work/swapped.out" 2>&1; then
+if LD_LIBRARY_PATH=$work/swapped:$(realpath "$qt6/tessik") "$work/qt5-host" examples/example-public-key.pem >"$work/swapped.out" 2>&1; then
     fail "a Qt 5 host ran on the Qt 6 library: $(cat "$work/swapped.out")"
 fi
 grep -qF "version \`VARNEL_QT5_1' not found" "$work/swapped.out" ||

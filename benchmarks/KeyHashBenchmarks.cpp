@@ -4,12 +4,16 @@
 //   Floor/BareRead          OpenSSL's PEM_read_bio_RSA_PUBKEY on a memory
 //                           stream over the PEM buffer, then RSA_free.
 //   Floor/Mandatory         that read into an empty key object made first,
-//                           plus the cipher registration, the division
-//                           2^2180 / N with a fresh context, the two numbers
+//                           plus the cipher registration (a look-up of its
+//                           two names), the division 2^2180 / N with a
+//                           fresh context, the two numbers
 //                           laid into the block and SHA-256 of its 276 bytes:
 //                           every step that the buffer path has to take.
 //   Library/FromBuffer      getKeyHashFromBinaryKey on the PEM buffer.
-//   Floor/FileMandatory     the same steps for a file: fopen, the empty key
+//   Floor/FileMandatory     the same steps for a file: opening it as a key
+//                           file must be opened (a regular file checked
+//                           before and after a close-on-exec open that does
+//                           not wait, then a stream over it), the empty key
 //                           object, PEM_read_RSA_PUBKEY, the computation as
 //                           above, RSA_free and fclose.
 //   Library/FromFile        getKeyHash on the key's file.
@@ -33,8 +37,15 @@
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/objects.h>
 #include <openssl/pem.h>
 #include <openssl/sha.h>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -96,10 +107,26 @@ void sha256(const unsigned char *data, std::size_t size, unsigned char *digest)
     SHA256_Final(digest, &sha);
 }
 
+// The registration of AES-256-CBC that every call must make sure of: a
+// look-up of its two names in the cipher table, and the registration only
+// when they do not lead to it (registering on every call would rewrite the
+// table under threads that read it).
+bool ensureCipherRegistered()
+{
+    const EVP_CIPHER *const cipher = EVP_aes_256_cbc();
+    const int nid = EVP_CIPHER_nid(cipher);
+    const auto registered = [cipher](const char *name) {
+        return OBJ_NAME_get(name, OBJ_NAME_TYPE_CIPHER_METH) == reinterpret_cast<const char *>(cipher);
+    };
+    if (registered(OBJ_nid2sn(nid)) && registered(OBJ_nid2ln(nid)))
+        return true;
+    return EVP_add_cipher(cipher) == 1;
+}
+
 // The computation of the key hash from N, step by step as it must be done.
 bool mandatoryHash(const RSA *key, unsigned char *keyHash)
 {
-    EVP_add_cipher(EVP_aes_256_cbc());
+    ensureCipherRegistered();
     const BIGNUM *n = nullptr;
     RSA_get0_key(key, &n, nullptr, nullptr);
     const BignumPtr dividend(BN_new());
@@ -136,9 +163,33 @@ bool mandatoryFloor()
     return mandatoryHash(key.get(), keyHash);
 }
 
+FilePtr openAsKeyFile()
+{
+#if defined(_WIN32)
+    return FilePtr(std::fopen(kKeyPath.c_str(), "r"));
+#else
+    struct stat info;
+    if (::stat(kKeyPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return nullptr;
+    const int fd = ::open(kKeyPath.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0
+        || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    FilePtr file(::fdopen(fd, "r"));
+    if (!file)
+        ::close(fd);
+    return file;
+#endif
+}
+
 bool fileMandatoryFloor()
 {
-    const FilePtr file(std::fopen(kKeyPath.c_str(), "r"));
+    const FilePtr file = openAsKeyFile();
     RsaPtr empty(RSA_new());
     RSA *slot = empty.get();
     const RsaPtr key(PEM_read_RSA_PUBKEY(file.get(), &slot, nullptr, nullptr));
@@ -188,7 +239,7 @@ bool partMandatoryHash()
 
 bool partAddCipher()
 {
-    return EVP_add_cipher(EVP_aes_256_cbc()) >= 0;
+    return ensureCipherRegistered();
 }
 
 const BIGNUM *modulus()

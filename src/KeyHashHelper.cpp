@@ -2,15 +2,17 @@
 
 #include "KeyFile.h"
 #include "KeyHashLayout.h"
+#include "NpMessage.h"
 #include "OpenSslOwners.h"
 
 #include <Converter.h>
 
 #include <openssl/evp.h>
+#include <openssl/objects.h>
 #include <openssl/pem.h>
 #include <openssl/sha.h>
 
-#include <cstdio>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -23,7 +25,6 @@ using layout::kBlockSize;
 using layout::kDividendExponent;
 using layout::kModulusFieldSize;
 using layout::kNpFieldBits;
-using layout::kNpTooLargeMessage;
 
 // floor(2^2180 / n) in a new big number; null for a zero divisor or when
 // OpenSSL fails. The division context lives for the division only.
@@ -41,6 +42,32 @@ BignumPtr divideDividendBy(const BIGNUM *n)
     if (!quotient || !BN_div(quotient.get(), nullptr, dividend.get(), n, ctx.get()))
         return nullptr;
     return quotient;
+}
+
+// Hosts rely on AES-256-CBC being registered by name after any call. The
+// registration replaces the table's entries for both of its names and frees
+// the old ones, which a thread that lists the table meanwhile may still read;
+// so it is made only when a name does not lead to the cipher already.
+void registerAes256Cbc()
+{
+    const EVP_CIPHER *const cipher = EVP_aes_256_cbc();
+    const int nid = EVP_CIPHER_nid(cipher);
+    const auto registered = [cipher](const char *name) {
+        return OBJ_NAME_get(name, OBJ_NAME_TYPE_CIPHER_METH) == reinterpret_cast<const char *>(cipher);
+    };
+    if (!registered(OBJ_nid2sn(nid)) || !registered(OBJ_nid2ln(nid)))
+        EVP_add_cipher(cipher);
+}
+
+// Without a callback OpenSSL asks for the pass phrase of a PEM block with
+// encryption headers on the terminal, or reads it from the host's standard
+// input. This one supplies none, at once: such a block is simply unreadable.
+// It reports an error rather than an empty pass phrase, which OpenSSL 3 would
+// try, so that a block encrypted under the empty pass phrase stays unreadable
+// too, as it is with OpenSSL 1.1.
+int noPassPhrase(char *, int, int, void *)
+{
+    return -1;
 }
 
 // Runs a PEM reader that is handed the address of an empty key object. On
@@ -78,13 +105,12 @@ int KeyHashHelper::GeneratePublicKeyHashFromPublicKey(rsa_st *key, unsigned char
     unsigned char block[kBlockSize] = {};
     unsigned char digest[SHA256_DIGEST_LENGTH] = {};
 
-    // Hosts rely on AES-256-CBC being registered by name after any call.
-    EVP_add_cipher(EVP_aes_256_cbc());
+    registerAes256Cbc();
 
     SHA256_CTX sha;
     const bool shaReady = SHA256_Init(&sha) == 1;
 
-    if (!key)
+    if (!key || !keyHash)
         return NullKey;
 
     const BIGNUM *n = nullptr;
@@ -102,8 +128,7 @@ int KeyHashHelper::GeneratePublicKeyHashFromPublicKey(rsa_st *key, unsigned char
 
     const int npBits = BN_num_bits(np.get());
     if (npBits > kNpFieldBits) {
-        std::fputs(kNpTooLargeMessage, stdout);
-        std::fflush(stdout);
+        printNpTooLargeMessage();
         return NpTooLarge;
     }
     const int npBytes = (npBits + 7) / 8;
@@ -141,7 +166,10 @@ QString KeyHashHelper::getKeyHash(QString path)
     if (path.isEmpty())
         return QString();
 
-    const FilePtr file = openKeyFile(path);
+    const KeyFile keyFile = openKeyFile(path);
+    if (keyFile.tooLarge)
+        return keyHashTextOf(nullptr);
+    const FilePtr &file = keyFile.stream;
     if (!file)
         return QString();
 
@@ -150,7 +178,7 @@ QString KeyHashHelper::getKeyHash(QString path)
         return QString();
 
     RsaPtr key = readIntoEmptyKey(std::move(empty), [&file](RSA **slot) {
-        return PEM_read_RSA_PUBKEY(file.get(), slot, nullptr, nullptr);
+        return PEM_read_RSA_PUBKEY(file.get(), slot, noPassPhrase, nullptr);
     });
     return keyHashTextOf(std::move(key));
 }
@@ -165,13 +193,16 @@ QString KeyHashHelper::getKeyHashFromBinaryKey(const void *data, unsigned int le
         return QString();
 
     RsaPtr key;
-    {
-        // BIO_new_mem_buf takes a signed length; 0xFFFFFFFF arrives as -1,
-        // which means text that ends at its first zero byte.
-        const BioPtr stream(BIO_new_mem_buf(data, static_cast<int>(length)));
+    // BIO_new_mem_buf takes a signed length, and any negative one means text
+    // that ends at its first zero byte. Only 0xFFFFFFFF means that here; a
+    // memory stream holds at most INT_MAX bytes, so a longer buffer is not
+    // read at all and gives no key.
+    const bool zeroTerminated = length == 0xFFFFFFFFu;
+    if (zeroTerminated || length <= static_cast<unsigned int>(INT_MAX)) {
+        const BioPtr stream(BIO_new_mem_buf(data, zeroTerminated ? -1 : static_cast<int>(length)));
         if (stream) {
             key = readIntoEmptyKey(std::move(empty), [&stream](RSA **slot) {
-                return PEM_read_bio_RSA_PUBKEY(stream.get(), slot, nullptr, nullptr);
+                return PEM_read_bio_RSA_PUBKEY(stream.get(), slot, noPassPhrase, nullptr);
             });
         }
     } // the memory stream (and an unused empty key) are released before hashing

@@ -68,7 +68,7 @@ using varnel::BioPtr;
 using varnel::FilePtr;
 using varnel::RsaPtr;
 
-const std::string kNpMessage = "Error: Np does not fit into the header field\n";
+using testdata::kNpMessage;
 
 // One call under test. It answers with a word for what it got ("hash", "zero
 // text", ...), or with a text that starts with "WRONG" for an answer that no
@@ -256,7 +256,11 @@ TEST(AllocationFailure, KeySourcesGiveTheHashTheZeroTextOrTheNullText)
                       << "  bare reader: " << bare.summary() << "\n"
                       << "  bare reader, first pass: " << first.summary() << std::endl;
 
-            EXPECT_GT(library.points, bare.points);
+            // The library allocates beyond the reader only to hash a key it read.
+            if (key.readable)
+                EXPECT_GT(library.points, bare.points);
+            else
+                EXPECT_EQ(library.points, bare.points);
             expectNoWrongAnswer(first);
             expectNoWrongAnswer(library);
             expectNoWrongAnswer(bare);
@@ -319,7 +323,12 @@ TEST(AllocationFailure, KeyHashComputationWritesTheHashOrLeavesTheBufferAlone)
         const Injection injection = failEachAllocationOf(call);
         std::cout << "GeneratePublicKeyHashFromPublicKey " << (c.keyFile ? c.keyFile : "null key")
                   << ": " << injection.summary() << std::endl;
-        EXPECT_GT(injection.points, 0);
+        // Without a key there is nothing to allocate: the cipher is
+        // registered already and is not registered again.
+        if (c.keyFile)
+            EXPECT_GT(injection.points, 0);
+        else
+            EXPECT_EQ(injection.points, 0);
         expectNoWrongAnswer(injection);
         EXPECT_TRUE(injection.keptBlocks.empty());
     }

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+#include <openssl/objects.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,4 +59,73 @@ TEST(Concurrency, ThreadsHashingAtOnceAgree)
     for (std::thread &thread : threads)
         thread.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+namespace {
+
+// The cipher that the names lead to in OpenSSL's table, looked up there
+// alone (no alias search, no loading of OpenSSL's own ciphers).
+const void *registeredUnder(const char *name)
+{
+    return OBJ_NAME_get(name, OBJ_NAME_TYPE_CIPHER_METH);
+}
+
+void countName(const OBJ_NAME *name, void *total)
+{
+    *static_cast<std::size_t *>(total) += std::strlen(name->name);
+}
+
+} // namespace
+
+// Every call leaves AES-256-CBC registered by both of its names, also when a
+// host has taken them out of the table.
+TEST(CipherRegistration, NamesLeadToAes256CbcAfterEveryCall)
+{
+    const EVP_CIPHER *aes = EVP_aes_256_cbc();
+    for (const char *removed : {"AES-256-CBC", "aes-256-cbc"}) {
+        SCOPED_TRACE(removed);
+        OBJ_NAME_remove(removed, OBJ_NAME_TYPE_CIPHER_METH);
+        unsigned char buffer[16];
+        unsigned char *keyHash = buffer;
+        KeyHashHelper::GeneratePublicKeyHashFromPublicKey(nullptr, keyHash);
+        EXPECT_EQ(registeredUnder("AES-256-CBC"), static_cast<const void *>(aes));
+        EXPECT_EQ(registeredUnder("aes-256-cbc"), static_cast<const void *>(aes));
+    }
+}
+
+// A host thread that lists OpenSSL's ciphers (as TLS stacks and diagnostic
+// screens do) while other threads hash reads only entries that stay alive.
+TEST(Concurrency, ListingCiphersWhileOthersHash)
+{
+    const std::string pem = testdata::readFile(testdata::keyPath("rsa2048.pem"));
+    const QString expected = QString::fromStdString(testdata::expectedHashOf("rsa2048.pem"));
+    std::atomic<int> hashersLeft{4};
+    std::atomic<int> wrong{0};
+    std::size_t listed = 0;
+    std::thread lister([&] {
+        do {
+            OBJ_NAME_do_all_sorted(OBJ_NAME_TYPE_CIPHER_METH, countName, &listed);
+            EVP_CIPHER_do_all_sorted([](const EVP_CIPHER *, const char *from, const char *, void *total) {
+                *static_cast<std::size_t *>(total) += std::strlen(from);
+            }, &listed);
+        } while (hashersLeft > 0);
+    });
+    std::vector<std::thread> hashers;
+    for (int t = 0; t < 4; ++t) {
+        hashers.emplace_back([&] {
+            for (int i = 0; i < 5000; ++i) {
+                unsigned char buffer[16];
+                unsigned char *keyHash = buffer;
+                KeyHashHelper::GeneratePublicKeyHashFromPublicKey(nullptr, keyHash);
+                if (i % 100 == 0 && KeyHashHelper::getKeyHashFromBinaryKey(pem.data(), static_cast<unsigned int>(pem.size())) != expected)
+                    ++wrong;
+            }
+            --hashersLeft;
+        });
+    }
+    for (std::thread &hasher : hashers)
+        hasher.join();
+    lister.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(listed, 0u);
 }

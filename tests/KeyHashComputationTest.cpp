@@ -9,6 +9,7 @@
 
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -18,7 +19,7 @@ using testdata::ExpectedModulus;
 namespace {
 
 constexpr unsigned char kFill = 0xA5;
-const std::string kNpMessage = "Error: Np does not fit into the header field\n";
+using testdata::kNpMessage;
 
 struct HashRun {
     int result;
@@ -141,6 +142,58 @@ TEST(KeyHashRefusals, KeysWithoutAQuotientLeaveTheBufferAlone)
     EXPECT_EQ(zero.result, KeyHashHelper::CryptoFailure);
     EXPECT_TRUE(untouched(zero.buffer.data(), zero.buffer.size()));
     EXPECT_EQ(zero.printed, "");
+}
+
+// With no buffer to write into there is nothing to compute: the result is
+// NullKey whatever the key, and nothing is printed.
+TEST(KeyHashRefusals, NullBufferPointerWritesNothing)
+{
+    const auto &moduli = testdata::expectedModuli();
+    const auto hashable = std::find_if(moduli.begin(), moduli.end(), [](const ExpectedModulus &m) { return m.hashable(); });
+    const auto tooShort = std::find_if(moduli.begin(), moduli.end(), [](const ExpectedModulus &m) {
+        return m.expected == "refused:np-too-large";
+    });
+    ASSERT_NE(hashable, moduli.end());
+    ASSERT_NE(tooShort, moduli.end());
+    const varnel::RsaPtr keys[] = {testdata::rsaWithModulus(hashable->modulusHex),
+                                   testdata::rsaWithModulus(tooShort->modulusHex), nullptr};
+    for (const varnel::RsaPtr &key : keys) {
+        SCOPED_TRACE(key ? "key" : "null key");
+        unsigned char *noBuffer = nullptr;
+        testing::internal::CaptureStdout();
+        const int result = KeyHashHelper::GeneratePublicKeyHashFromPublicKey(key.get(), noBuffer);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(result, KeyHashHelper::NullKey);
+        EXPECT_EQ(noBuffer, nullptr);
+    }
+}
+
+// N = 2^2020 has 2021 bits, but its Np is exactly 2^160, one bit too many;
+// the next odd modulus is the smallest that has a key hash.
+TEST(KeyHashBlock, LowerBoundIsTwoToThe2020)
+{
+    const std::string twoTo2020 = "1" + std::string(505, '0');
+    const std::string next = "1" + std::string(504, '0') + "1";
+    for (const std::string &hex : {twoTo2020, next}) {
+        const auto &moduli = testdata::expectedModuli();
+        const auto m = std::find_if(moduli.begin(), moduli.end(),
+                                    [&](const ExpectedModulus &e) { return e.modulusHex == hex; });
+        ASSERT_NE(m, moduli.end()) << "expected.txt lacks the modulus " << hex.substr(0, 4) << "...";
+        SCOPED_TRACE(m->expected);
+        const varnel::RsaPtr key = testdata::rsaWithModulus(hex);
+        const HashRun run = runHash(key.get());
+        if (hex == twoTo2020) {
+            EXPECT_EQ(m->expected, "refused:np-too-large");
+            EXPECT_EQ(run.result, KeyHashHelper::NpTooLarge);
+            EXPECT_EQ(run.printed, kNpMessage);
+            EXPECT_TRUE(untouched(run.buffer.data(), run.buffer.size()));
+        } else {
+            ASSERT_TRUE(m->hashable());
+            EXPECT_EQ(run.result, KeyHashHelper::KeyHashWritten);
+            EXPECT_EQ(testdata::hexOf(run.buffer.data(), 16), m->expected);
+            EXPECT_EQ(run.printed, "");
+        }
+    }
 }
 
 TEST(KeyHashRefusals, KeyObjectIsNotChanged)

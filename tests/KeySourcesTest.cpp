@@ -10,7 +10,16 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
+
+#ifndef _WIN32
+#include "Process.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -49,7 +58,7 @@ TEST(KeySources, FileAndBufferGiveTheExpectedText)
         EXPECT_EQ(fromFile, expected);
         EXPECT_EQ(fromBuffer, expected);
         // Once for each of the two calls.
-        const std::string message = "Error: Np does not fit into the header field\n";
+        const std::string &message = testdata::kNpMessage;
         EXPECT_EQ(printed, key.expected == "refused:np-too-large" ? message + message : "");
     }
 }
@@ -114,6 +123,103 @@ TEST(KeySources, AllOnesLengthReadsUpToTheFirstZeroByte)
     const std::string empty(1, '\0');
     EXPECT_EQ(KeyHashHelper::getKeyHashFromBinaryKey(empty.data(), 0xFFFFFFFFu), testdata::zeroText());
 }
+
+// Only 0xFFFFFFFF means text that ends at its first zero byte. A memory
+// stream holds at most 2^31 - 1 bytes, so every longer length gives the zero
+// text, and the buffer is not read at all.
+TEST(KeySources, LengthsAboveTheLongestStreamReadNothing)
+{
+    std::string pem = testdata::readFile(testdata::keyPath("rsa2048.pem"));
+    pem.push_back('\0');
+    for (const unsigned int length : {0x80000000u, 0xC0000000u, 0xFFFFFFFEu}) {
+        SCOPED_TRACE(length);
+        EXPECT_EQ(KeyHashHelper::getKeyHashFromBinaryKey(pem.data(), length).toStdString(),
+                  testdata::zeroText().toStdString());
+    }
+}
+
+// A buffer of 2^31 bytes without a zero byte, right before a page that cannot
+// be read: a reader that takes the length for "up to the first zero byte"
+// runs into that page.
+TEST(KeySources, LengthAboveTheLongestStreamIsNotReadPastTheBuffer)
+{
+    if (sizeof(void *) < 8)
+        GTEST_SKIP() << "the address space cannot hold a buffer of 2 GiB and a page after it";
+#ifdef _WIN32
+    GTEST_SKIP() << "the buffer is mapped with POSIX calls";
+#else
+    constexpr std::size_t kLength = 0x80000000u;
+    constexpr std::size_t kChunk = std::size_t(64) << 20;
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void *const area = mmap(nullptr, kLength + page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (area == MAP_FAILED)
+        GTEST_SKIP() << "cannot reserve 2 GiB of address space";
+    // One 64 MiB chunk of text, mapped again and again, fills the 2 GiB with
+    // little memory; the page after it stays inaccessible.
+    char name[] = "/tmp/varnel-test-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    unlink(name);
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kChunk)), 0);
+    void *const chunk = mmap(nullptr, kChunk, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ASSERT_NE(chunk, MAP_FAILED);
+    std::memset(chunk, 'A', kChunk);
+    munmap(chunk, kChunk);
+    char *const bytes = static_cast<char *>(area);
+    for (std::size_t offset = 0; offset < kLength; offset += kChunk)
+        ASSERT_NE(mmap(bytes + offset, kChunk, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0), MAP_FAILED);
+    close(fd);
+
+    EXPECT_EQ(KeyHashHelper::getKeyHashFromBinaryKey(bytes, static_cast<unsigned int>(kLength)),
+              testdata::zeroText());
+    munmap(area, kLength + page);
+#endif
+}
+
+#ifndef _WIN32
+
+// A PUBLIC KEY block with encryption headers makes OpenSSL's PEM reader ask
+// for a pass phrase. The key sources supply none: the block is unreadable,
+// nothing is prompted, and the host's standard input stays unread.
+TEST(KeySources, EncryptionHeadersAskForNoPassPhrase)
+{
+    // The second block is really encrypted, under the empty pass phrase.
+    for (const char *file : {"rsa2048-encrypted-headers.pem", "rsa2048-encrypted-empty-pass-phrase.pem"}) {
+        SCOPED_TRACE(file);
+        const std::string path = testdata::keyPath(file);
+        const std::string pem = testdata::readFile(path);
+        const std::string hostInput = "the host's own input\nwhich stays unread\n";
+        // Runs in the child: the two key sources, then what is left of stdin.
+        const auto hashBoth = [&] {
+            const QString fromFile = KeyHashHelper::getKeyHash(QString::fromStdString(path));
+            const QString fromBuffer = KeyHashHelper::getKeyHashFromBinaryKey(pem.data(), static_cast<unsigned int>(pem.size()));
+            std::string left;
+            char chunk[256];
+            for (ssize_t got; (got = read(0, chunk, sizeof chunk)) > 0;)
+                left.append(chunk, static_cast<std::size_t>(got));
+            std::fprintf(stderr, "%s %s [%s]", qPrintable(fromFile), qPrintable(fromBuffer), left.c_str());
+            return 0;
+        };
+
+        // Without a terminal OpenSSL's prompt would read standard input.
+        const testprocess::Result plain = testprocess::runForked(hashBoth, hostInput, /*newSession=*/true);
+        const std::string zero = testdata::zeroText().toStdString();
+        EXPECT_EQ(plain.exitStatus, 0);
+        EXPECT_EQ(plain.err, zero + " " + zero + " [" + hostInput + "]");
+        EXPECT_EQ(plain.out, "");
+
+        // With one it would prompt there and wait for an answer.
+        const testprocess::TerminalResult onTerminal = testprocess::runOnTerminal([&] {
+            const QString fromFile = KeyHashHelper::getKeyHash(QString::fromStdString(path));
+            const QString fromBuffer = KeyHashHelper::getKeyHashFromBinaryKey(pem.data(), static_cast<unsigned int>(pem.size()));
+            return fromFile == testdata::zeroText() && fromBuffer == testdata::zeroText() ? 0 : 1;
+        }, /*timeoutSeconds=*/20);
+        EXPECT_FALSE(onTerminal.timedOut) << "waited for a pass phrase";
+        EXPECT_EQ(onTerminal.exitStatus, 0);
+        EXPECT_EQ(onTerminal.written, "");
+    }
+}
+#endif
 
 TEST(KeySources, BufferIsReadOnlyInPlace)
 {

@@ -30,7 +30,7 @@
 
 namespace {
 
-const std::string kNpMessage = "Error: Np does not fit into the header field\n";
+using testdata::kNpMessage;
 
 int callsPerThread()
 {

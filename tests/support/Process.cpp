@@ -1,10 +1,14 @@
 #include "Process.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -74,8 +78,82 @@ Result run(const std::vector<std::string> &argv, const std::string &input)
     waitpid(pid, &status, 0);
     Result result;
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     result.out = out.read();
     result.err = err.read();
+    return result;
+}
+
+Result runForked(const std::function<int()> &body, const std::string &input, bool newSession)
+{
+    TempFile in, out, err;
+    std::ofstream(in.path(), std::ios::binary) << input;
+
+    std::fflush(nullptr); // nothing buffered here is written twice
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        const int fds[] = {open(in.path().c_str(), O_RDONLY), open(out.path().c_str(), O_WRONLY | O_TRUNC),
+                           open(err.path().c_str(), O_WRONLY | O_TRUNC)};
+        for (int target = 0; target < 3; ++target) {
+            if (fds[target] < 0 || dup2(fds[target], target) < 0)
+                _exit(126);
+            close(fds[target]);
+        }
+        if (newSession && setsid() < 0)
+            _exit(126);
+        const int status = body();
+        std::fflush(nullptr);
+        _exit(status);
+    }
+
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Result result;
+    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    result.out = out.read();
+    result.err = err.read();
+    return result;
+}
+
+TerminalResult runOnTerminal(const std::function<int()> &body, int timeoutSeconds)
+{
+    std::fflush(nullptr);
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid < 0)
+        throw std::runtime_error("forkpty failed");
+    if (pid == 0) {
+        const int status = body();
+        std::fflush(nullptr);
+        _exit(status);
+    }
+
+    TerminalResult result;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            result.timedOut = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        pollfd ready{terminal, POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(left.count())) <= 0)
+            continue;
+        char bytes[256];
+        const ssize_t got = read(terminal, bytes, sizeof bytes);
+        if (got <= 0)
+            break; // the child closed its side of the terminal: it has ended
+        result.written.append(bytes, static_cast<std::size_t>(got));
+    }
+    close(terminal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
 

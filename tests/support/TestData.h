@@ -23,6 +23,9 @@ std::string readFile(const std::string &path);
 // cannot read or hash.
 QString zeroText();
 
+// The one line that the library prints: for a modulus whose Np does not fit.
+inline const std::string kNpMessage = "Error: Np does not fit into the header field\n";
+
 struct ExpectedKey {
     std::string file;      // as written in expected.txt
     std::string expected;  // 32 hex digits, or "refused:<why>"

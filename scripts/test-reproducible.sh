@@ -68,6 +68,7 @@ varied() {
     shift
     local settings=(env -u LANGUAGE LC_ALL="${locales[n]}" LANG="${locales[n]}" TZ="${zones[n]}")
     if [[ $can_rename_host == yes ]]; then
+        # shellcheck disable=SC2016 # the inner shell expands them
         (umask "${umasks[n]}" && unshare --uts /bin/sh -c 'hostname "$0" && exec "$@"' \
             "${hostnames[n]}" "${settings[@]}" "$@")
     else

@@ -3,7 +3,7 @@
 # that are missing. As root it runs apt-get; otherwise it prints the apt-get
 # line to run and fails.
 #
-#   scripts/install-deps.sh [build] [tests] [benchmarks] [fuzz] [qt6] [debian]
+#   scripts/install-deps.sh [build] [tests] [benchmarks] [fuzz] [qt6] [debian] [reproducible]
 set -euo pipefail
 
 declare -A groups=(
@@ -13,6 +13,7 @@ declare -A groups=(
     [fuzz]="clang libclang-rt-14-dev"
     [qt6]="qt6-base-dev"
     [debian]="build-essential debhelper dpkg-dev fakeroot lintian"
+    [reproducible]="diffoscope-minimal"
 )
 
 wanted=()

@@ -27,5 +27,8 @@ done
 stage "Packaging: installed layout, Debian packages, lintian, the installed packages"
 scripts/test-packaging.sh
 
+stage "Reproducibility: every release file built twice and compared"
+scripts/test-reproducible.sh
+
 echo
 echo "All stages passed."

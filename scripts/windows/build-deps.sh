@@ -30,7 +30,7 @@ die() { echo "build-deps: ERROR: $*" >&2; exit 1; }
 log() { echo "build-deps: $*"; }
 
 for tool in "$TRIPLE-gcc-posix" "$TRIPLE-g++-posix" "$TRIPLE-windres" apt-get apt-cache \
-            dpkg-source patch perl make g++ flock sha256sum; do
+            dpkg-source dpkg-parsechangelog patch perl make g++ flock sha256sum; do
   command -v "$tool" >/dev/null \
     || die "'$tool' not found; run scripts/windows/install-toolchain.sh first"
 done
@@ -95,6 +95,12 @@ unpack_source() {
   rm -rf "$3"
   dpkg-source --no-copy -x "$SRC/${1}_${2#*:}.dsc" "$3" >"$LOGS/unpack-$1.log" 2>&1 \
     || die "dpkg-source -x failed for $1 $2 (see $LOGS/unpack-$1.log)"
+  # The linker takes the DLLs' PE time stamps from SOURCE_DATE_EPOCH: the date
+  # of the source package's last changelog entry makes them the same on every
+  # machine that builds this version.
+  SOURCE_DATE_EPOCH="$(dpkg-parsechangelog -l "$3/debian/changelog" -STimestamp)" \
+    || die "no changelog date in $1 $2"
+  export SOURCE_DATE_EPOCH
 }
 
 stamp_ok() { [[ -f "$STAMPS/$1.stamp" ]] && [[ "$(head -n1 "$STAMPS/$1.stamp")" == "$2" ]]; }

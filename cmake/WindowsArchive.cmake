@@ -1,0 +1,133 @@
+# SPDX-License-Identifier: Apache-2.0
+#
+# The Windows SDK: what `cmake --install` puts into a prefix of the Windows
+# build, and the archive libVarnel-<version>-win32.zip made from it by the
+# target win32_archive. Beside the project's own files the prefix holds what a
+# MinGW host needs and nothing else: the run-time DLLs, the headers and import
+# libraries of Qt 5 Core and libcrypto (QString is part of the interface, and
+# the RSA calls take OpenSSL's key objects), a CMake package that finds them
+# there, and the licence texts and source offer of every DLL from another
+# project.
+
+if(NOT WIN32 OR NOT varnel_is_top_level)
+    return()
+endif()
+if(NOT VARNEL_DEPS_PREFIX OR NOT EXISTS "${VARNEL_DEPS_PREFIX}/bin/Qt5Core.dll")
+    message(STATUS "No dependency prefix of scripts/windows/build-deps.sh: no Windows SDK archive")
+    return()
+endif()
+
+set(varnel_sdk_name libVarnel-${PROJECT_VERSION}-win32)
+set(varnel_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/Varnel)
+get_filename_component(varnel_deps_cache "${VARNEL_DEPS_PREFIX}" DIRECTORY)
+
+install(FILES
+        ${VARNEL_RUNTIME_DLL_DIR}/Qt5Core.dll
+        ${VARNEL_RUNTIME_DLL_DIR}/libcrypto-3.dll
+        ${VARNEL_RUNTIME_DLL_DIR}/libstdc++-6.dll
+        ${VARNEL_RUNTIME_DLL_DIR}/libgcc_s_dw2-1.dll
+        ${VARNEL_RUNTIME_DLL_DIR}/libwinpthread-1.dll
+    DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Qt's public headers only: the versioned folder holds its private ones.
+install(DIRECTORY ${VARNEL_DEPS_PREFIX}/include/QtCore ${VARNEL_DEPS_PREFIX}/include/openssl
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+    REGEX "/QtCore/[0-9][^/]*$" EXCLUDE)
+install(FILES ${VARNEL_DEPS_PREFIX}/lib/libQt5Core.a ${VARNEL_DEPS_PREFIX}/lib/libcrypto.dll.a
+    DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/VarnelBundledDependencies.cmake
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/${VARNEL_PACKAGE_NAME})
+
+# --- licence texts and source offer ---------------------------------------------
+# The Qt and OpenSSL DLLs are built from Debian's source packages (their
+# versions are in build-deps.sh's stamps, their copyright files in the
+# downloaded sources); the GCC and MinGW run-time DLLs come from the
+# installed tool-chain packages.
+function(varnel_built_source_version out_var name)
+    set(stamp "${varnel_deps_cache}/stamps/${name}.stamp")
+    if(EXISTS "${stamp}")
+        file(STRINGS "${stamp}" line LIMIT_COUNT 1)
+    endif()
+    if(NOT line MATCHES "^${name} ([^ ]+) ")
+        message(FATAL_ERROR "${stamp} does not name the version of ${name} that was built")
+    endif()
+    set(${out_var} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+
+function(varnel_installed_package out_var package)
+    execute_process(
+        COMMAND dpkg-query -W "-f=\${Version} \${source:Package} \${source:Version}" ${package}
+        OUTPUT_VARIABLE fields RESULT_VARIABLE rc ERROR_QUIET)
+    if(NOT rc EQUAL 0 OR NOT fields MATCHES "^([^ ]+) ([^ ]+) ([^ ]+)$")
+        message(FATAL_ERROR "dpkg-query knows no installed package ${package}")
+    endif()
+    set(${out_var}_VERSION "${CMAKE_MATCH_1}" PARENT_SCOPE)
+    set(${out_var}_SOURCE "${CMAKE_MATCH_2}" PARENT_SCOPE)
+    set(${out_var}_SOURCE_VERSION "${CMAKE_MATCH_3}" PARENT_SCOPE)
+endfunction()
+
+# debian/copyright of the downloaded source package <source> <version>.
+function(varnel_source_copyright source version destination)
+    string(REGEX REPLACE "^[0-9]+:" "" version "${version}")
+    file(GLOB tarball "${varnel_deps_cache}/src/${source}_${version}.debian.tar.*")
+    if(NOT tarball)
+        message(FATAL_ERROR "${source} ${version}: no Debian tarball in ${varnel_deps_cache}/src")
+    endif()
+    execute_process(COMMAND tar -xOf ${tarball} debian/copyright
+        OUTPUT_FILE "${destination}" RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "cannot read debian/copyright from ${tarball}")
+    endif()
+endfunction()
+
+varnel_built_source_version(QT_SOURCE_VERSION qtbase)
+varnel_built_source_version(OPENSSL_SOURCE_VERSION openssl)
+varnel_installed_package(GCC_RUNTIME gcc-mingw-w64-i686-posix-runtime)
+varnel_installed_package(MINGW_RUNTIME mingw-w64-i686-dev)
+# gcc-mingw-w64 builds the GCC of Debian's gcc-<major> source package, whose
+# version leads its own: 12.2.0-14+deb12u1+25.2+b1 is gcc-12 12.2.0-14+deb12u1.
+string(FIND "${GCC_RUNTIME_VERSION}" "+${GCC_RUNTIME_SOURCE_VERSION}" varnel_gcc_end REVERSE)
+string(SUBSTRING "${GCC_RUNTIME_VERSION}" 0 ${varnel_gcc_end} GCC_SOURCE_VERSION)
+string(REGEX MATCH "^[0-9]+" varnel_gcc_major "${GCC_SOURCE_VERSION}")
+set(GCC_SOURCE gcc-${varnel_gcc_major})
+
+set(varnel_notices_dir ${PROJECT_BINARY_DIR}/third-party)
+file(REMOVE_RECURSE ${varnel_notices_dir})
+file(MAKE_DIRECTORY ${varnel_notices_dir}/qtbase ${varnel_notices_dir}/openssl
+                    ${varnel_notices_dir}/gcc-runtime ${varnel_notices_dir}/winpthreads)
+varnel_source_copyright(qtbase-opensource-src ${QT_SOURCE_VERSION} ${varnel_notices_dir}/qtbase/copyright)
+varnel_source_copyright(openssl ${OPENSSL_SOURCE_VERSION} ${varnel_notices_dir}/openssl/copyright)
+file(COPY /usr/share/common-licenses/LGPL-3 /usr/share/common-licenses/GPL-3
+    DESTINATION ${varnel_notices_dir}/qtbase)
+file(COPY /usr/share/common-licenses/Apache-2.0 DESTINATION ${varnel_notices_dir}/openssl)
+file(COPY /usr/share/doc/gcc-mingw-w64-i686-posix-runtime/copyright /usr/share/common-licenses/GPL-3
+    DESTINATION ${varnel_notices_dir}/gcc-runtime)
+file(COPY /usr/share/doc/mingw-w64-i686-dev/copyright DESTINATION ${varnel_notices_dir}/winpthreads)
+# The template's first line is its licence tag, not part of the notice.
+file(READ ${CMAKE_CURRENT_LIST_DIR}/ThirdPartyNotices.txt.in varnel_notices)
+string(REGEX REPLACE "^#[^\n]*\n" "" varnel_notices "${varnel_notices}")
+string(CONFIGURE "${varnel_notices}" varnel_notices @ONLY)
+file(WRITE ${varnel_notices_dir}/NOTICES.txt "${varnel_notices}")
+
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/docs/releases.md
+    DESTINATION ${varnel_doc_dir})
+install(DIRECTORY ${varnel_notices_dir}/ DESTINATION ${varnel_doc_dir}/third-party)
+
+# --- the archive --------------------------------------------------------------------
+# Installed into a staging folder and zipped there with sorted entries and the
+# time of SOURCE_DATE_EPOCH, so that the archive is as reproducible as the
+# files in it. SHA256SUMS is written beside it.
+find_program(VARNEL_ZIP_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+find_program(VARNEL_ZIP_PYTHON NAMES python3)
+set(varnel_sdk_stage ${PROJECT_BINARY_DIR}/sdk-stage)
+set(VARNEL_SDK_ARCHIVE ${PROJECT_BINARY_DIR}/${varnel_sdk_name}.zip)
+add_custom_target(win32_archive
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${varnel_sdk_stage}
+    COMMAND ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${varnel_sdk_stage}/${varnel_sdk_name}
+    COMMAND ${VARNEL_ZIP_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/windows/make-zip.py
+            ${varnel_sdk_stage} ${varnel_sdk_name} ${VARNEL_SDK_ARCHIVE}
+    COMMENT "Making ${varnel_sdk_name}.zip"
+    VERBATIM)
+add_dependencies(win32_archive Varnel Tessik)
+if(TARGET varnel-keyhash)
+    add_dependencies(win32_archive varnel-keyhash)
+endif()

@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+#
+# Checks that the release files are reproducible: builds each of them twice
+# from this tree with one SOURCE_DATE_EPOCH, the second time in another
+# folder (at another depth), with another umask, locale and time zone, with
+# another host name where a UTS namespace can be had, and later in the day;
+# then compares the results byte for byte. On a difference it shows what
+# differs with diffoscope and fails.
+#   linux    the installed files (cmake --install into a staging folder)
+#   debian   the .deb files (dpkg-buildpackage in two copies of the tree)
+#   windows  the installed Windows SDK and libVarnel-<version>-win32.zip
+# Only what is compared is built: no tests.
+#
+#   scripts/test-reproducible.sh [linux] [debian] [windows]   (default: all)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc)
+((jobs > 8)) && jobs=8
+out=$root/build-test/reproducible
+kinds=("${@:-linux debian windows}")
+read -r -a kinds <<<"${kinds[*]}"
+
+# One moment for both builds: the last commit's, unless the caller gives one.
+if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) ||
+        SOURCE_DATE_EPOCH=$(date -r CMakeLists.txt +%s)
+fi
+export SOURCE_DATE_EPOCH
+
+stage() {
+    echo
+    echo "=== $* ==="
+}
+
+fail() {
+    echo "test-reproducible: $*" >&2
+    exit 1
+}
+
+scripts/install-deps.sh build debian reproducible
+for kind in "${kinds[@]}"; do
+    case $kind in
+        linux | debian) ;;
+        windows)
+            scripts/windows/install-toolchain.sh
+            scripts/windows/build-deps.sh
+            ;;
+        *) fail "unknown kind '$kind' (linux, debian, windows)" ;;
+    esac
+done
+
+# The two builds' folders and settings.
+folders=(first "second/at/another/depth")
+umasks=(0022 0002)
+locales=(C.UTF-8 C)
+zones=(Etc/GMT+12 Etc/GMT-14)
+hostnames=(varnel-build-one varnel-build-two)
+can_rename_host=no
+if [[ $(id -u) -eq 0 ]] && unshare --uts true 2>/dev/null; then
+    can_rename_host=yes
+fi
+
+# varied N COMMAND...: runs COMMAND with the settings of build N.
+varied() {
+    local n=$1
+    shift
+    local settings=(env -u LANGUAGE LC_ALL="${locales[n]}" LANG="${locales[n]}" TZ="${zones[n]}")
+    if [[ $can_rename_host == yes ]]; then
+        # shellcheck disable=SC2016 # the inner shell expands them
+        (umask "${umasks[n]}" && unshare --uts /bin/sh -c 'hostname "$0" && exec "$@"' \
+            "${hostnames[n]}" "${settings[@]}" "$@")
+    else
+        (umask "${umasks[n]}" && "${settings[@]}" "$@")
+    fi
+}
+
+# manifest DIR: type, mode, link target and SHA-256 of every file below DIR.
+# Folders count by their names only: their modes follow the user's umask, as
+# for any installation.
+manifest() {
+    (
+        cd "$1"
+        find . ! -type d -printf '%y %m %p %l\n' | LC_ALL=C sort
+        find . -type f -print0 | LC_ALL=C sort -z | xargs -0 -r sha256sum
+        find . -type d | LC_ALL=C sort
+    )
+}
+
+# compare LABEL DIR1 DIR2: the two results must be the same.
+compare() {
+    local label=$1 a=$2 b=$3
+    manifest "$a" >"$a.manifest"
+    manifest "$b" >"$b.manifest"
+    if ! cmp -s "$a.manifest" "$b.manifest"; then
+        echo "$label: the two builds differ:"
+        diff "$a.manifest" "$b.manifest" || true
+        diffoscope --no-progress --text-color=never "$a" "$b" || true
+        fail "$label is not reproducible"
+    fi
+    local sums=$out/${label// /-}.sha256
+    (cd "$a" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 -r sha256sum) >"$sums"
+    echo "$label: both builds are identical ($(wc -l <"$sums") files, SHA-256 of each in $sums):"
+    grep -E '(\.(dll|exe|a|zip|deb)|\.so\.[0-9.]+|/bin/varnel-keyhash|SHA256SUMS)$' "$sums" | sed 's/^/  /'
+}
+
+# A copy of the tree (the files git tracks or would track) in $1.
+copy_tree() {
+    mkdir -p "$1"
+    git ls-files -z --cached --others --exclude-standard |
+        while IFS= read -r -d '' file; do [[ -e $file ]] && printf '%s\0' "$file"; done |
+        tar --null -T - -cf - | tar -xf - -C "$1"
+}
+
+rm -rf "$out"
+mkdir -p "$out"
+echo "SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
+echo "Build 1: folder ${folders[0]}, umask ${umasks[0]}, LC_ALL=${locales[0]}, TZ=${zones[0]}"
+echo "Build 2: folder ${folders[1]}, umask ${umasks[1]}, LC_ALL=${locales[1]}, TZ=${zones[1]}"
+[[ $can_rename_host == yes ]] && echo "Host names: ${hostnames[*]}"
+
+for kind in "${kinds[@]}"; do
+    case $kind in
+    linux)
+        stage "Linux: installed files"
+        for n in 0 1; do
+            dir=$out/linux/${folders[n]}
+            mkdir -p "$dir"
+            varied "$n" cmake -S . -B "$dir/build" -DVARNEL_BUILD_TESTS=OFF \
+                -DCMAKE_INSTALL_PREFIX=/opt/varnel >"$dir.log" 2>&1 &&
+                varied "$n" cmake --build "$dir/build" -j"$jobs" >>"$dir.log" 2>&1 &&
+                varied "$n" env DESTDIR="$dir/installed" cmake --install "$dir/build" >>"$dir.log" 2>&1 ||
+                { tail -n 40 "$dir.log"; fail "Linux build $((n + 1)) failed"; }
+        done
+        compare "Linux installed files" "$out/linux/${folders[0]}/installed" "$out/linux/${folders[1]}/installed"
+        ;;
+    debian)
+        stage "Debian packages"
+        for n in 0 1; do
+            dir=$out/debian/${folders[n]}
+            copy_tree "$dir/varnel"
+            (cd "$dir/varnel" && varied "$n" env DEB_BUILD_OPTIONS="nocheck parallel=$jobs" \
+                dpkg-buildpackage -us -uc -b) >"$dir.log" 2>&1 ||
+                { tail -n 40 "$dir.log"; fail "Debian build $((n + 1)) failed"; }
+            mkdir -p "$dir/debs"
+            mv "$dir"/*.deb "$dir/debs/"
+        done
+        compare "Debian packages" "$out/debian/${folders[0]}/debs" "$out/debian/${folders[1]}/debs"
+        ;;
+    windows)
+        stage "Windows: installed SDK and archive"
+        for n in 0 1; do
+            dir=$out/windows/${folders[n]}
+            mkdir -p "$dir"
+            varied "$n" cmake -S . -B "$dir/build" \
+                -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/i686-w64-mingw32.cmake" \
+                -DCMAKE_BUILD_TYPE=Release -DVARNEL_BUILD_TESTS=OFF >"$dir.log" 2>&1 &&
+                varied "$n" cmake --build "$dir/build" -j"$jobs" >>"$dir.log" 2>&1 &&
+                varied "$n" cmake --build "$dir/build" --target win32_archive >>"$dir.log" 2>&1 ||
+                { tail -n 40 "$dir.log"; fail "Windows build $((n + 1)) failed"; }
+            mkdir -p "$dir/result"
+            mv "$dir/build/sdk-stage" "$dir/result/installed"
+            mv "$dir/build"/libVarnel-*-win32.zip "$dir/build/SHA256SUMS" "$dir/result/"
+        done
+        compare "Windows SDK and archive" "$out/windows/${folders[0]}/result" "$out/windows/${folders[1]}/result"
+        ;;
+    esac
+done
+
+echo
+echo "Reproducibility checks passed."

@@ -11,7 +11,7 @@ stage() {
 }
 
 stage "Installing dependencies"
-scripts/install-deps.sh build tests
+scripts/install-deps.sh build tests token
 
 stage "Linux build and tests"
 cmake -S . -B build-test/linux -DVARNEL_BUILD_TESTS=ON

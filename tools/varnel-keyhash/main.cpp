@@ -40,6 +40,9 @@ std::string versionText()
 
 int main(int argc, char **argv)
 {
+    // LF line ends on every system: no text-mode translation on Windows.
+    varnel::setBinaryMode(stdout);
+    varnel::setBinaryMode(stderr);
     // Qt reads the arguments; on Windows from the UTF-16 command line.
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName("varnel-keyhash");

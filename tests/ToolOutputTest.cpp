@@ -148,9 +148,13 @@ TEST(ToolOutput, NamesWithLineEndsAndBackslashesRoundTrip)
 
     const testprocess::Result zero = tool({"-z", name, name});
     EXPECT_EQ(zero.out, hash + "  " + name + '\0' + hash + "  " + name + '\0');
-    const testprocess::Result zeroCheck = tool({"-c", "-z"}, zero.out);
-    EXPECT_EQ(zeroCheck.exitStatus, 0) << zeroCheck.err;
-    EXPECT_EQ(zeroCheck.out, "\\" + escaped + ": OK\n\\" + escaped + ": OK\n");
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"-c", "-z"},
+                                                 std::vector<std::string>{"-c"}}) {
+        SCOPED_TRACE(args.size() == 2 ? "-c -z" : "-c");
+        const testprocess::Result zeroCheck = tool(args, zero.out);
+        EXPECT_EQ(zeroCheck.exitStatus, 0) << zeroCheck.err;
+        EXPECT_EQ(zeroCheck.out, "\\" + escaped + ": OK\n\\" + escaped + ": OK\n");
+    }
 
     // A backslash alone escapes the sum line, but cannot break a check line.
     const std::string slashName = folder.write("back\\slash.pem", testdata::readFile(testdata::keyPath("rsa2048.pem")));

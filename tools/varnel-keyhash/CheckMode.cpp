@@ -89,12 +89,16 @@ QString listedFile(const QString &name, std::size_t &keyIndex)
     if (name == "-" || QFileInfo::exists(name))
         return name;
     const int colon = name.lastIndexOf(':');
-    if (colon <= 0)
+    const QString number = name.mid(colon + 1);
+    if (colon <= 0 || number.isEmpty() || number.size() > 9)
         return name;
-    bool number = false;
-    const uint k = name.mid(colon + 1).toUInt(&number);
+    for (const QChar c : number) {
+        if (c < '0' || c > '9')
+            return name;
+    }
+    const uint k = number.toUInt();
     const QString prefix = name.left(colon);
-    if (!number || k < 2 || !name.mid(colon + 1).front().isDigit() || !QFileInfo::exists(prefix))
+    if (k < 2 || !QFileInfo::exists(prefix))
         return name;
     keyIndex = k - 1;
     return prefix;
@@ -114,7 +118,10 @@ public:
             return false;
         }
         Counts counts;
-        const char end = options_.zero ? '\0' : '\n';
+        // Lines that end in a zero byte (written with -z) are read as such,
+        // asked for or not: no other line holds one.
+        const bool zero = options_.zero || bytes.find('\0') != std::string::npos;
+        const char end = zero ? '\0' : '\n';
         std::size_t lineNumber = 0;
         for (std::size_t at = 0; at < bytes.size();) {
             std::size_t stop = bytes.find(end, at);
@@ -124,10 +131,10 @@ public:
             at = stop + 1;
             ++lineNumber;
             // One check file serves Windows and Linux: CR LF ends a line too.
-            if (!options_.zero && !line.empty() && line.back() == '\r')
+            if (!zero && !line.empty() && line.back() == '\r')
                 line.pop_back();
             CheckLine parsed;
-            if (!parseCheckLine(line, options_.zero, parsed)) {
+            if (!parseCheckLine(line, zero, parsed)) {
                 ++counts.malformed;
                 if (options_.warn)
                     reportError(checkName + ": " + std::to_string(lineNumber)

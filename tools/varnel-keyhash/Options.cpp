@@ -98,7 +98,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption output({"o", "output"},
         "Write to FILE, through a temporary file in its folder that replaces FILE only when the run succeeds.", "FILE");
     const QCommandLineOption zero({"z", "zero"},
-        "End each line with a zero byte, not a newline, and write names as they are. With --check: read such lines.");
+        "End each line with a zero byte, not a newline, and write names as they are. --check reads such lines with or without it.");
     const QCommandLineOption all("all",
         "Every RSA key of a FILE, one line each: NAME, NAME:2, NAME:3 ...");
     for (const QCommandLineOption &option : {check, quiet, status, strict, warn, ignoreMissing, expect,

@@ -9,11 +9,12 @@ Key files with a Cyrillic and a CJK name are hashed (arguments reach the tool
 as UTF-16, the files open through their UTF-16 names, and standard output
 carries UTF-8 with LF line ends), given as a wildcard that only the tool
 expands, checked with LF and with CR LF check files, written with -o to a
-file of such a name, and written raw, unchanged.
+file of such a name, shown on a console, and written raw, unchanged.
 """
 
 import hashlib
 import pathlib
+import shlex
 import shutil
 import subprocess
 import sys
@@ -73,6 +74,15 @@ with tempfile.TemporaryDirectory() as folder:
     expect("raw block length", len(r.stdout), 276)
     expect("raw block's hash", hashlib.sha256(r.stdout).hexdigest()[:32].upper(),
            expected_hash("rsa2021.pem"))
+
+    # On a console (Wine makes one for a terminal) the names go out as wide
+    # characters, which Wine shows in the terminal's UTF-8.
+    if shutil.which("script"):
+        command = " ".join(shlex.quote(a) for a in ["/bin/sh", WINE_RUN, TOOL, cyrillic, cjk])
+        r = subprocess.run(["script", "-qec", command, "/dev/null"], cwd=folder,
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        for line in sums.decode().splitlines():
+            expect(f"console line {line!r}", line.encode() in r.stdout, True)
 
     r = run(folder, "missing-ключ.pem")
     expect("failure for a missing file", (r.returncode, r.stdout, r.stderr),

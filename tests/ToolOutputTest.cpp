@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -89,25 +90,31 @@ TEST(ToolOutput, TheCFormCompilesToTheBytes)
     GTEST_SKIP() << "no C compiler found";
 #else
     const testdata::TempFolder folder;
-    const std::string key = testdata::keyPath("rsa2048.pem");
+    const std::string plainKey = testdata::keyPath("rsa2048.pem");
+    // A path that holds "*/" must not end the comment that names it.
+    std::filesystem::create_directory(folder.file("keys*"));
+    const std::string oddKey = folder.write("keys*/key.pem", testdata::readFile(plainKey));
     struct Case {
         std::vector<std::string> options;
         const char *ident;
         std::size_t size;
+        std::string key;
     };
     const Case cases[] = {
-        {{"--format=c"}, "varnel_key_hash", 16},
-        {{"--format=c", "--block"}, "varnel_key_block", 276},
-        {{"--format", "c", "--name=boot_key_hash"}, "boot_key_hash", 16},
+        {{"--format=c"}, "varnel_key_hash", 16, plainKey},
+        {{"--format=c", "--block"}, "varnel_key_block", 276, plainKey},
+        {{"--format", "c", "--name=boot_key_hash"}, "boot_key_hash", 16, oddKey},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.ident);
+        const std::string &key = c.key;
         std::vector<std::string> args = c.options;
         args.insert(args.end(), {"-o", folder.file("key.h"), key});
         const testprocess::Result made = tool(args);
         ASSERT_EQ(made.exitStatus, 0) << made.err;
         const std::string fragment = testdata::readFile(folder.file("key.h"));
-        EXPECT_NE(fragment.find(key), std::string::npos) << "the comment names the key file";
+        EXPECT_NE(fragment.find(key == oddKey ? folder.path() + "/keys*\\/key.pem" : key), std::string::npos)
+            << "the comment names the key file: " << fragment;
         EXPECT_NE(fragment.find(std::string("varnel-keyhash ") + VarnelLib::getVersion()), std::string::npos);
         if (c.size == 16) {
             EXPECT_NE(fragment.find(std::string("const unsigned char ") + c.ident + "[16] = { 0x"),

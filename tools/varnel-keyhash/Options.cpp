@@ -79,7 +79,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption version = parser.addVersionOption();
 
     const QCommandLineOption check({"c", "check"},
-        "Read HASH  NAME lines from the FILEs and check that the key of each NAME has that key hash (or public key block).");
+        "Read HASH  NAME lines from the FILEs and check that the key of each NAME"
+        " has that key hash (or public key block).");
     const QCommandLineOption quiet("quiet", "With --check: print no OK lines.");
     const QCommandLineOption status("status", "With --check: print nothing; the exit status tells.");
     const QCommandLineOption strict("strict", "With --check: improperly formatted lines fail.");
@@ -87,18 +88,25 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption ignoreMissing("ignore-missing",
         "With --check: pass over listed files that do not exist.");
     const QCommandLineOption expect("expect",
-        "Exit with 0 when the key of FILE has key hash HASH, with 1 (saying why) when not.", "HASH");
+        "Exit with 0 when the key of FILE has key hash HASH, with 1 (saying why) "
+        "when not.", "HASH");
     const QCommandLineOption block("block",
-        "The 276-byte public key block (modulus field, then Np field) in place of the key hash; its SHA-256 begins with the key hash.");
+        "The 276-byte public key block (modulus field, then Np field) in place of"
+        " the key hash; its SHA-256 begins with the key hash.");
     const QCommandLineOption format("format",
-        "Output form: sum (HASH  NAME, the default), hex (digits alone), c (a C array definition) or raw (bytes). c and raw take exactly one key.", "FORM");
+        "Output form: sum (HASH  NAME, the default), hex (digits alone), c (a C "
+        "array definition) or raw (bytes). c and raw take exactly one key.",
+        "FORM");
     const QCommandLineOption raw("raw", "The same as --format=raw.");
     const QCommandLineOption name("name",
-        "The array's name for --format=c: a C identifier. Default: varnel_key_hash, or varnel_key_block with --block.", "IDENT");
+        "The array's name for --format=c: a C identifier. Default: "
+        "varnel_key_hash, or varnel_key_block with --block.", "IDENT");
     const QCommandLineOption output({"o", "output"},
-        "Write to FILE, through a temporary file in its folder that replaces FILE only when the run succeeds.", "FILE");
+        "Write to FILE, through a temporary file in its folder that replaces FILE"
+        " only when the run succeeds.", "FILE");
     const QCommandLineOption zero({"z", "zero"},
-        "End each line with a zero byte, not a newline, and write names as they are. --check reads such lines with or without it.");
+        "End each line with a zero byte, not a newline, and write names as they "
+        "are. --check reads such lines with or without it.");
     const QCommandLineOption all("all",
         "Every RSA key of a FILE, one line each: NAME, NAME:2, NAME:3 ...");
     for (const QCommandLineOption &option : {check, quiet, status, strict, warn, ignoreMissing, expect,

@@ -23,6 +23,7 @@
 // scripts/bench.sh runs them all and prints the ratios; it also counts the
 // instructions of single calls under valgrind (see --calls in main).
 
+#include "KeyHashLayout.h"
 #include "OpenSslOwners.h"
 
 #include <Converter.h>
@@ -46,6 +47,8 @@
 #include <thread>
 
 using namespace varnel;
+using layout::kBlockSize;
+using layout::kDividendExponent;
 
 namespace {
 
@@ -101,16 +104,16 @@ bool mandatoryHash(const RSA *key, unsigned char *keyHash)
     RSA_get0_key(key, &n, nullptr, nullptr);
     const BignumPtr dividend(BN_new());
     BN_set_word(dividend.get(), 0);
-    BN_set_bit(dividend.get(), 2180);
+    BN_set_bit(dividend.get(), kDividendExponent);
     const BignumPtr np(BN_new());
     {
         const BnCtxPtr ctx(BN_CTX_new());
         if (!BN_div(np.get(), nullptr, dividend.get(), n, ctx.get()))
             return false;
     }
-    unsigned char block[276] = {};
+    unsigned char block[kBlockSize] = {};
     BN_bn2bin(n, block);
-    BN_bn2bin(np.get(), block + 276 - BN_num_bytes(np.get()));
+    BN_bn2bin(np.get(), block + kBlockSize - BN_num_bytes(np.get()));
     unsigned char digest[SHA256_DIGEST_LENGTH];
     sha256(block, sizeof block, digest);
     std::copy(digest, digest + 16, keyHash);
@@ -199,7 +202,7 @@ bool partDivision()
 {
     const BignumPtr dividend(BN_new());
     BN_set_word(dividend.get(), 0);
-    BN_set_bit(dividend.get(), 2180);
+    BN_set_bit(dividend.get(), kDividendExponent);
     const BignumPtr np(BN_new());
     const BnCtxPtr ctx(BN_CTX_new());
     return BN_div(np.get(), nullptr, dividend.get(), modulus(), ctx.get()) == 1;
@@ -212,9 +215,9 @@ bool partBlockAndDigest()
         KeyHashHelper::calculate_np(quotient.get(), modulus());
         return quotient;
     }();
-    unsigned char block[276] = {};
+    unsigned char block[kBlockSize] = {};
     BN_bn2bin(modulus(), block);
-    BN_bn2bin(np.get(), block + 276 - BN_num_bytes(np.get()));
+    BN_bn2bin(np.get(), block + kBlockSize - BN_num_bytes(np.get()));
     unsigned char digest[SHA256_DIGEST_LENGTH];
     sha256(block, sizeof block, digest);
     benchmark::DoNotOptimize(digest);

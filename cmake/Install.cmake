@@ -4,7 +4,9 @@
 
 include(CMakePackageConfigHelpers)
 
-set(varnel_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Varnel)
+# The package and the pkg-config file carry the names of this build's Qt
+# major version (VARNEL_PACKAGE_NAME, VARNEL_PKGCONFIG_NAME).
+set(varnel_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/${VARNEL_PACKAGE_NAME})
 set(varnel_pkgconfig_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # Installed outside the linker's default folders, the libraries and the tool
@@ -22,26 +24,26 @@ endif()
 
 install(EXPORT VarnelTargets
     NAMESPACE Varnel::
-    FILE VarnelTargets.cmake
+    FILE ${VARNEL_PACKAGE_NAME}Targets.cmake
     DESTINATION ${varnel_cmake_dir})
 
 configure_package_config_file(
     ${CMAKE_CURRENT_LIST_DIR}/VarnelConfig.cmake.in
-    ${PROJECT_BINARY_DIR}/VarnelConfig.cmake
+    ${PROJECT_BINARY_DIR}/${VARNEL_PACKAGE_NAME}Config.cmake
     INSTALL_DESTINATION ${varnel_cmake_dir}
     NO_SET_AND_CHECK_MACRO)
 # SameMajorVersion: the SONAME carries the major version, and only a release
 # of the same major version keeps the interface.
 write_basic_package_version_file(
-    ${PROJECT_BINARY_DIR}/VarnelConfigVersion.cmake
+    ${PROJECT_BINARY_DIR}/${VARNEL_PACKAGE_NAME}ConfigVersion.cmake
     VERSION ${PROJECT_VERSION}
     COMPATIBILITY SameMajorVersion)
 install(FILES
-        ${PROJECT_BINARY_DIR}/VarnelConfig.cmake
-        ${PROJECT_BINARY_DIR}/VarnelConfigVersion.cmake
+        ${PROJECT_BINARY_DIR}/${VARNEL_PACKAGE_NAME}Config.cmake
+        ${PROJECT_BINARY_DIR}/${VARNEL_PACKAGE_NAME}ConfigVersion.cmake
     DESTINATION ${varnel_cmake_dir})
 
-# varnel.pc names its folders relative to its own place, so that it stays
+# The .pc file names its folders relative to its own place, so that it stays
 # right when the tree is installed with another prefix than it was
 # configured with (cmake --install --prefix) or moved afterwards.
 file(RELATIVE_PATH varnel_pc_prefix
@@ -49,5 +51,5 @@ file(RELATIVE_PATH varnel_pc_prefix
 string(REGEX REPLACE "/$" "" varnel_pc_prefix "${varnel_pc_prefix}")
 file(RELATIVE_PATH varnel_pc_libdir "${CMAKE_INSTALL_PREFIX}" "${CMAKE_INSTALL_FULL_LIBDIR}")
 file(RELATIVE_PATH varnel_pc_includedir "${CMAKE_INSTALL_PREFIX}" "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
-configure_file(${CMAKE_CURRENT_LIST_DIR}/varnel.pc.in ${PROJECT_BINARY_DIR}/varnel.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/varnel.pc DESTINATION ${varnel_pkgconfig_dir})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/varnel.pc.in ${PROJECT_BINARY_DIR}/${VARNEL_PKGCONFIG_NAME}.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/${VARNEL_PKGCONFIG_NAME}.pc DESTINATION ${varnel_pkgconfig_dir})

@@ -1,8 +1,10 @@
-// Fuzzes the key reader of varnel-keyhash through varnel::hashKey: any bytes,
-// PEM with any number of blocks or DER of any structure.
+// Fuzzes the key reader of varnel-keyhash through varnel::hashKeys: any
+// bytes, PEM with any number of blocks or DER of any structure.
 //
-// A key that was hashed has a 32-digit upper-case text that is the text of
-// its 16 bytes; a key that was not has a reason, zero bytes and no text. The
+// Every key that was hashed has a 32-digit upper-case text that is the text
+// of its 16 bytes, and a public key block whose SHA-256 digest begins with
+// them; a key that was not has a reason, zero bytes and no text. An input
+// that failed lists no keys. The first key is the one hashKey gives. The
 // tool checks beforehand what the library would refuse, so the library's
 // message must never reach standard output.
 
@@ -11,14 +13,19 @@
 #include "StdoutSink.h"
 
 #include <openssl/err.h>
+#include <openssl/sha.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
-QString upperHexOf(const std::array<unsigned char, 16> &bytes)
+using Hash = std::array<unsigned char, KeyHashHelper::KeyHashSize>;
+using Block = std::array<unsigned char, varnel::layout::kBlockSize>;
+
+QString upperHexOf(const Hash &bytes)
 {
     static const char digits[] = "0123456789ABCDEF";
     QString text;
@@ -27,6 +34,29 @@ QString upperHexOf(const std::array<unsigned char, 16> &bytes)
         text += QLatin1Char(digits[b & 0x0F]);
     }
     return text;
+}
+
+void check(bool holds)
+{
+    if (!holds)
+        std::abort();
+}
+
+void checkKey(const varnel::KeyHashOutcome &key)
+{
+    if (key.failure.empty()) {
+        check(key.text == upperHexOf(key.hash));
+        unsigned char digest[SHA256_DIGEST_LENGTH];
+        SHA256(key.block.data(), key.block.size(), digest);
+        check(std::memcmp(digest, key.hash.data(), key.hash.size()) == 0);
+    } else {
+        check(key.text.isNull() && key.hash == Hash{} && key.block == Block{});
+    }
+}
+
+bool sameKey(const varnel::KeyHashOutcome &a, const varnel::KeyHashOutcome &b)
+{
+    return a.failure == b.failure && a.hash == b.hash && a.block == b.block && a.text == b.text;
 }
 
 } // namespace
@@ -40,17 +70,23 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const long before = varnelfuzz::printedSoFar();
-    const varnel::KeyHashOutcome outcome = varnel::hashKey(data, size);
-    if (varnelfuzz::printedSoFar() != before)
-        std::abort();
+    const varnel::InputOutcome all = varnel::hashKeys(data, size, true);
+    const varnel::InputOutcome first = varnel::hashKeys(data, size, false);
+    const varnel::KeyHashOutcome single = varnel::hashKey(data, size);
+    check(varnelfuzz::printedSoFar() == before);
     ERR_clear_error();
 
-    if (outcome.failure.empty()) {
-        if (outcome.text != upperHexOf(outcome.hash))
-            std::abort();
-    } else {
-        if (!outcome.text.isNull() || outcome.hash != std::array<unsigned char, 16>{})
-            std::abort();
+    check(all.failure == first.failure);
+    if (!all.failure.empty()) {
+        check(all.keys.empty() && first.keys.empty() && !all.moreKeys && !first.moreKeys);
+        check(single.failure == all.failure);
+        checkKey(single);
+        return 0;
     }
+    check(!all.keys.empty() && !all.moreKeys);
+    check(first.keys.size() == 1 && first.moreKeys == (all.keys.size() > 1));
+    for (const varnel::KeyHashOutcome &key : all.keys)
+        checkKey(key);
+    check(sameKey(first.keys.front(), all.keys.front()) && sameKey(single, all.keys.front()));
     return 0;
 }

@@ -12,7 +12,7 @@ declare -A groups=(
     # A PKCS #11 token in software, OpenSSL's engine for it and pkcs11-tool:
     # the tool's test of hashing a key held in a token.
     [token]="softhsm2 libengine-pkcs11-openssl opensc"
-    [benchmarks]="libbenchmark-dev valgrind"
+    [benchmarks]="libbenchmark-dev valgrind python3-cryptography hyperfine"
     [fuzz]="clang libclang-rt-14-dev"
     [qt6]="qt6-base-dev"
     [debian]="build-essential debhelper dpkg-dev fakeroot lintian"

@@ -1,6 +1,7 @@
 #include "KeyHashHelper.h"
 
 #include "KeyFile.h"
+#include "KeyHashLayout.h"
 #include "OpenSslOwners.h"
 
 #include <Converter.h>
@@ -18,15 +19,11 @@ using namespace varnel;
 
 namespace {
 
-// The public key block: the modulus aligned to the start of a 256-byte
-// field, then Np aligned to the end of a 20-byte field.
-constexpr int kModulusFieldSize = 256;
-constexpr int kNpFieldSize = 20;
-constexpr int kBlockSize = kModulusFieldSize + kNpFieldSize;
-constexpr int kNpFieldBits = kNpFieldSize * 8;
-constexpr int kDividendExponent = 2180;
-
-constexpr char kNpTooLargeMessage[] = "Error: Np does not fit into the header field\n";
+using layout::kBlockSize;
+using layout::kDividendExponent;
+using layout::kModulusFieldSize;
+using layout::kNpFieldBits;
+using layout::kNpTooLargeMessage;
 
 // floor(2^2180 / n) in a new big number; null for a zero divisor or when
 // OpenSSL fails. The division context lives for the division only.

@@ -24,17 +24,35 @@ std::string output(const std::string &command)
     return text;
 }
 
+// The names that the dynamic symbol table of `file` defines, each with its
+// version as nm shows it (name@@NODE).
+std::set<std::string> definedNames(const std::string &file, std::string *listing)
+{
+    *listing = output(std::string(VARNEL_NM) + " -D --defined-only " + file);
+    std::set<std::string> names;
+    std::istringstream lines(*listing);
+    std::string address, type, name;
+    while (lines >> address >> type >> name)
+        names.insert(name);
+    return names;
+}
+
+// Every operation in the version node that names the library's Qt major
+// version; GNU ld also defines the node itself as an absolute symbol.
+std::set<std::string> versioned(const std::string &node, std::set<std::string> names)
+{
+    std::set<std::string> result = {node};
+    for (const std::string &name : names)
+        result.insert(name + "@@" + node);
+    return result;
+}
+
 } // namespace
 
 TEST(Exports, DynamicSymbolTableDefinesExactlyTheNineOperations)
 {
-    const std::string listing = output(std::string(VARNEL_NM) + " -D --defined-only " + VARNEL_LIBRARY_FILE);
-    std::set<std::string> names;
-    std::istringstream lines(listing);
-    std::string address, type, name;
-    while (lines >> address >> type >> name)
-        names.insert(name);
-    const std::set<std::string> expected = {
+    std::string listing;
+    const std::set<std::string> expected = versioned(VARNEL_SYMBOL_VERSION, {
         "_ZN9VarnelLib10getVersionEv",
         "_ZN9VarnelLib12getBuildDateEv",
         "_Z20VarnelLib_getVersionv",
@@ -44,8 +62,16 @@ TEST(Exports, DynamicSymbolTableDefinesExactlyTheNineOperations)
         "_ZN13KeyHashHelper12simpleSHA256EPvmPh",
         "_ZN13KeyHashHelper10getKeyHashE7QString",
         "_ZN13KeyHashHelper23getKeyHashFromBinaryKeyEPKvj",
-    };
-    EXPECT_EQ(names, expected) << listing;
+    });
+    EXPECT_EQ(definedNames(VARNEL_LIBRARY_FILE, &listing), expected) << listing;
+}
+
+TEST(Exports, TessikDefinesOnlyItsConverter)
+{
+    std::string listing;
+    const std::set<std::string> expected =
+        versioned(TESSIK_SYMBOL_VERSION, {"_ZN9Converter27convertByteArrayToHexStringEPhjbbb"});
+    EXPECT_EQ(definedNames(TESSIK_LIBRARY_FILE, &listing), expected) << listing;
 }
 
 TEST(Exports, NoStaticInitialisersOfItsOwn)

@@ -8,7 +8,8 @@
 #
 # Without PREFIX the installation is the system's (the Debian packages);
 # with it, the hosts find it through CMAKE_PREFIX_PATH and PKG_CONFIG_PATH
-# and are linked with a run path to it.
+# and are linked with a run path to it. VARNEL_QT_MAJOR=6 checks a Qt 6
+# build, with its own names: libVarnelQt6.so.1, VarnelQt6, varnel-qt6.pc.
 set -euo pipefail
 [[ $# -eq 2 || $# -eq 3 ]] || { echo "usage: $0 WORK-FOLDER VERSION [PREFIX]" >&2; exit 2; }
 work=$1
@@ -17,6 +18,13 @@ prefix=${3:-}
 consumers=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$consumers/../.." && pwd)
 key=examples/example-public-key.pem
+case ${VARNEL_QT_MAJOR:-5} in
+    5) suffix= pc_name=varnel ;;
+    6) suffix=Qt6 pc_name=varnel-qt6 ;;
+    *) echo "$0: VARNEL_QT_MAJOR must be 5 or 6" >&2; exit 2 ;;
+esac
+library=libVarnel$suffix.so.1
+package=Varnel$suffix
 
 fail() {
     echo "check-hosts: $*" >&2
@@ -28,22 +36,22 @@ expected_hash=$(awk -v key="$key" '$1 == "key" && $2 == key { print $3 }' "$root
 
 host_env=()
 if [[ -n $prefix ]]; then
-    pkgconfig_path=$(find "$prefix" -path '*/pkgconfig/varnel.pc' -printf '%h\n' | head -n 1)
-    [[ -n $pkgconfig_path ]] || fail "no varnel.pc under $prefix"
+    pkgconfig_path=$(find "$prefix" -path "*/pkgconfig/$pc_name.pc" -printf '%h\n' | head -n 1)
+    [[ -n $pkgconfig_path ]] || fail "no $pc_name.pc under $prefix"
     host_env=(CMAKE_PREFIX_PATH="$prefix" PKG_CONFIG_PATH="$pkgconfig_path")
 fi
-libdir=$(env "${host_env[@]}" pkg-config --variable=libdir varnel) || fail "pkg-config does not find varnel"
+libdir=$(env "${host_env[@]}" pkg-config --variable=libdir "$pc_name") || fail "pkg-config does not find $pc_name"
 libdir=$(realpath "$libdir")
 if [[ -n $prefix ]]; then
-    [[ $libdir == "$(realpath "$prefix")"/* ]] || fail "varnel.pc names $libdir, outside $prefix"
+    [[ $libdir == "$(realpath "$prefix")"/* ]] || fail "$pc_name.pc names $libdir, outside $prefix"
     host_env+=(LDFLAGS="-Wl,-rpath,$libdir")
 fi
 
 check_host() {
     local host=$1 loaded got
-    loaded=$(ldd "$host" | awk '$1 == "libVarnel.so.1" { print $3 }')
-    [[ -n $loaded && $(realpath "$loaded") == $(realpath "$libdir/libVarnel.so.1") ]] ||
-        fail "$host loads libVarnel from '$loaded', not from $libdir"
+    loaded=$(ldd "$host" | awk -v library="$library" '$1 == library { print $3 }')
+    [[ -n $loaded && $(realpath "$loaded") == $(realpath "$libdir/$library") ]] ||
+        fail "$host loads $library from '$loaded', not from $libdir"
     got=$(cd "$root" && "$host" "$key") || fail "$host $key failed"
     [[ $got == "$expected_hash"$'\n'"libVarnel $version" ]] ||
         fail "$host printed '$got', not the hash $expected_hash and libVarnel $version"
@@ -51,13 +59,13 @@ check_host() {
 }
 
 mkdir -p "$work"
-if ! { env "${host_env[@]}" cmake -S "$consumers/cmake" -B "$work/cmake" &&
+if ! { env "${host_env[@]}" cmake -S "$consumers/cmake" -B "$work/cmake" -DHOST_VARNEL_PACKAGE="$package" &&
        cmake --build "$work/cmake"; } >"$work/cmake.log" 2>&1; then
     cat "$work/cmake.log"
     fail "the CMake host does not build"
 fi
 check_host "$work/cmake/keyhash-host"
 
-env "${host_env[@]}" "$consumers/pkgconfig/build.sh" "$work/pkgconfig-host" ||
+env "${host_env[@]}" "$consumers/pkgconfig/build.sh" "$work/pkgconfig-host" "$pc_name" ||
     fail "the pkg-config host does not build"
 check_host "$work/pkgconfig-host"

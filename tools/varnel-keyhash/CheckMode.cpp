@@ -190,7 +190,7 @@ private:
             return;
         }
 
-        const bool isBlock = line.expected.size() == 2 * kKeyBlockSize;
+        const bool isBlock = line.expected.size() == 2u * layout::kBlockSize;
         const std::string actual = isBlock ? hexDigits(key->block.data(), key->block.size())
                                            : hexDigits(key->hash.data(), key->hash.size());
         if (actual == line.expected) {
@@ -220,7 +220,7 @@ bool parseCheckLine(const std::string &line, bool zero, CheckLine &parsed)
     while (at < line.size() && std::isxdigit(static_cast<unsigned char>(line[at])))
         ++at;
     const std::size_t digits = at - digitsStart;
-    if (digits != 2 * KeyHashHelper::KeyHashSize && digits != 2 * kKeyBlockSize)
+    if (digits != 2u * KeyHashHelper::KeyHashSize && digits != 2u * layout::kBlockSize)
         return false;
     // Two spaces, or a space and the asterisk of sha256sum's binary mode.
     if (at + 2 > line.size() || line[at] != ' ' || (line[at + 1] != ' ' && line[at + 1] != '*'))

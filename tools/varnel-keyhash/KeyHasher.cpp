@@ -26,10 +26,6 @@ namespace {
 // Larger inputs are not key files; refusing them bounds the memory used.
 constexpr std::size_t kMaxInputSize = 16u << 20;
 
-// The two fields of the public key block.
-constexpr std::size_t kModulusFieldSize = 256;
-constexpr std::size_t kNpFieldSize = kKeyBlockSize - kModulusFieldSize;
-
 KeyHashOutcome failedKey(std::string why)
 {
     KeyHashOutcome outcome;
@@ -46,8 +42,23 @@ InputOutcome failedInput(std::string why)
 
 std::string modulusRange()
 {
-    return "keys of " + std::to_string(kShortestModulusBits) + " to "
-           + std::to_string(kLongestModulusBits) + " bits work";
+    return "keys of " + std::to_string(layout::kShortestModulusBits) + " to "
+           + std::to_string(layout::kLongestModulusBits) + " bits work";
+}
+
+// The bound as it is, for the one modulus of 2021 bits without a key hash:
+// N = 2^2020, whose Np needs 161 bits.
+std::string exactModulusRange()
+{
+    const std::string above = "2^" + std::to_string(layout::kModulusLowerBoundExponent);
+    const std::string below = "2^" + std::to_string(layout::kModulusUpperBoundExponent);
+    return "moduli above " + above + " and below " + below + " work: every odd modulus of "
+           + std::to_string(layout::kShortestModulusBits) + " to " + std::to_string(layout::kLongestModulusBits) + " bits";
+}
+
+std::string bitsOf(int bits)
+{
+    return std::to_string(bits) + (bits == 1 ? " bit" : " bits");
 }
 
 // Checks beforehand what the library would refuse, so that its message for
@@ -57,32 +68,36 @@ std::string modulusProblem(const BIGNUM *n)
     if (!n || BN_is_zero(n))
         return "the RSA key has no modulus";
     const int bits = BN_num_bits(n);
-    if (bits > kLongestModulusBits)
-        return "modulus of " + std::to_string(bits) + " bits is too long for the key hash ("
-               + modulusRange() + ")";
+    if (bits > layout::kLongestModulusBits)
+        return "modulus of " + bitsOf(bits) + " is too long for the key hash (" + modulusRange() + ")";
     // Np = floor(2^2180 / N) fits its 160 bits exactly when N > 2^2020.
-    const BignumPtr bound(BN_new());
-    if (!bound || !BN_set_bit(bound.get(), kShortestModulusBits - 1))
-        return "out of memory";
-    if (BN_cmp(n, bound.get()) <= 0)
-        return "modulus of " + std::to_string(bits) + " bits is too short for the key hash ("
-               + modulusRange() + ")";
+    if (bits < layout::kShortestModulusBits)
+        return "modulus of " + bitsOf(bits) + " is too short for the key hash (" + modulusRange() + ")";
+    if (bits == layout::kShortestModulusBits && BN_is_bit_set(n, layout::kModulusLowerBoundExponent)) {
+        // The one modulus of 2021 bits that is not above 2^2020 is 2^2020.
+        bool powerOfTwo = true;
+        for (int i = 0; i < layout::kModulusLowerBoundExponent && powerOfTwo; ++i)
+            powerOfTwo = !BN_is_bit_set(n, i);
+        if (powerOfTwo)
+            return "modulus 2^" + std::to_string(layout::kModulusLowerBoundExponent) + " is too short for the key hash ("
+                   + exactModulusRange() + ")";
+    }
     return {};
 }
 
 // The public key block of modulus `n`, which has a key hash.
-bool fillBlock(const BIGNUM *n, std::array<unsigned char, kKeyBlockSize> &block)
+bool fillBlock(const BIGNUM *n, std::array<unsigned char, layout::kBlockSize> &block)
 {
     const BignumPtr np(BN_new());
     if (!np)
         return false;
     KeyHashHelper::calculate_np(np.get(), n);
     const int npBytes = BN_num_bytes(np.get());
-    if (BN_is_zero(np.get()) || npBytes > static_cast<int>(kNpFieldSize))
+    if (BN_is_zero(np.get()) || npBytes > layout::kNpFieldSize)
         return false;
     block.fill(0);
     BN_bn2bin(n, block.data());
-    BN_bn2bin(np.get(), block.data() + kKeyBlockSize - npBytes);
+    BN_bn2bin(np.get(), block.data() + layout::kBlockSize - npBytes);
     return true;
 }
 
@@ -102,7 +117,7 @@ KeyHashOutcome hashRsaKey(RSA *key)
     // The block is ours; its digest must begin with the library's key hash.
     unsigned char digest[SHA256_DIGEST_LENGTH];
     if (!fillBlock(n, outcome.block)
-        || !KeyHashHelper::simpleSHA256(outcome.block.data(), kKeyBlockSize, digest)
+        || !KeyHashHelper::simpleSHA256(outcome.block.data(), layout::kBlockSize, digest)
         || std::memcmp(digest, outcome.hash.data(), outcome.hash.size()) != 0)
         return failedKey("the public key block could not be computed");
 
@@ -122,6 +137,8 @@ std::string noKeyMessage(const KeyReadResult &read)
     }
     if (!read.otherKeyKind.empty())
         return "no RSA key in it (its key is of type " + read.otherKeyKind + ")";
+    if (!read.unreadForm.empty())
+        return read.unreadForm;
     return "no RSA key in it";
 }
 

@@ -1,6 +1,8 @@
 #ifndef VARNEL_KEYHASH_KEY_HASHER_H
 #define VARNEL_KEYHASH_KEY_HASHER_H
 
+#include "KeyHashLayout.h"
+
 #include <KeyHashHelper.h>
 
 #include <QtCore/QString>
@@ -12,20 +14,12 @@
 
 namespace varnel {
 
-// The moduli that have a key hash: Np = floor(2^2180 / N) must fit 160 bits
-// and N its 256-byte field.
-constexpr int kShortestModulusBits = 2021;
-constexpr int kLongestModulusBits = 2048;
-
-// Size of the public key block: the modulus field, then the Np field.
-constexpr std::size_t kKeyBlockSize = 276;
-
 struct KeyHashOutcome {
     // Empty when the key was hashed; otherwise why not, in plain words.
     std::string failure;
     std::array<unsigned char, KeyHashHelper::KeyHashSize> hash{};
     // The public key block; SHA-256 of it begins with `hash`.
-    std::array<unsigned char, kKeyBlockSize> block{};
+    std::array<unsigned char, layout::kBlockSize> block{};
     // The library's text form of `hash`.
     QString text;
 };

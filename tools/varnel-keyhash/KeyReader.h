@@ -23,13 +23,19 @@ struct KeyReadResult {
     // For NoRsaKey: the kind of the first non-RSA key seen ("EC", "ED25519"),
     // or empty when no key at all was found.
     std::string otherKeyKind;
+    // For NoRsaKey: what the input is when it is a form that is not read
+    // ("a PKCS #12 file ..."), with what to do about it; empty otherwise.
+    std::string unreadForm;
 };
 
-// Finds the RSA keys in `data`, PEM (any number of blocks, with text
-// between them) or DER: a SubjectPublicKeyInfo, a PKCS #1 public key, an
-// unencrypted private key (PKCS #1 or PKCS #8) or an X.509 certificate.
-// Only the modulus of the key matters to its key hash, so every form of one
-// key gives one hash.
+// Finds the RSA keys in `data`, PEM (any number of blocks, with text between
+// them) or DER: a SubjectPublicKeyInfo, a PKCS #1 public key, an unencrypted
+// private key (PKCS #1 or PKCS #8), an X.509 certificate or a certificate
+// request. Input that is one complete DER structure is read as DER even when
+// it holds the text of a PEM line. Only the modulus of a key matters to its
+// key hash, so every form of one key gives one hash. Nothing here asks for a
+// pass phrase: encrypted blocks are recognised and left closed.
+//
 // Reading stops once `wanted` keys were found.
 KeyReadResult readRsaKeys(const unsigned char *data, std::size_t size, std::size_t wanted);
 

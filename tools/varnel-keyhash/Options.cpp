@@ -15,9 +15,9 @@ namespace {
 const char kAfterOptions[] =
     "\n"
     "Keys may be PEM or DER: a public key (SubjectPublicKeyInfo or PKCS #1), an\n"
-    "unencrypted private key (PKCS #1 or PKCS #8) or an X.509 certificate. The\n"
-    "key hash exists for moduli of 2021 to 2048 bits. A file with more than one\n"
-    "RSA key gives the first one's, and a warning.\n"
+    "unencrypted private key (PKCS #1 or PKCS #8), an X.509 certificate or a\n"
+    "certificate request. The key hash exists for moduli of %1 to %2 bits. A\n"
+    "file with more than one RSA key gives the first one's, and a warning.\n"
     "\n"
     "Names that hold a newline, a carriage return or a backslash are written\n"
     "with those escaped (\\n, \\r, \\\\) on a line that starts with a backslash,\n"
@@ -126,7 +126,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
         const int usageEnd = text.indexOf('\n');
         text.replace(0, usageEnd, "Usage: varnel-keyhash [options] [FILE...]");
         line.action = CommandLine::Help;
-        line.text = text.toStdString() + kAfterOptions;
+        text += QString(kAfterOptions)
+                    .arg(layout::kShortestModulusBits)
+                    .arg(layout::kLongestModulusBits);
+        line.text = text.toStdString();
         return line;
     }
     if (parser.isSet(version)) {
@@ -193,7 +196,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
 
     if (parser.isSet(expect)) {
         o.expected = parser.value(expect).toUpper().toStdString();
-        const std::size_t digits = 2 * (o.block ? kKeyBlockSize : std::size_t{KeyHashHelper::KeyHashSize});
+        const std::size_t digits = 2u * (o.block ? layout::kBlockSize : KeyHashHelper::KeyHashSize);
         if (o.expected.size() != digits || !isHex(o.expected))
             return usageError("--expect=" + parser.value(expect).toStdString() + ": not "
                               + (o.block ? "a public key block (" : "a key hash (")

@@ -1,0 +1,285 @@
+// SPDX-License-Identifier: Apache-2.0
+// The key reader and hasher of varnel-keyhash: which inputs give which key,
+// the public key block, the failures that name an input, and how files are
+// opened.
+
+#include "TestData.h"
+
+#include <KeyHasher.h>
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+#include <openssl/x509.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const char kRange[] = " (keys of 2021 to 2048 bits work)";
+
+QString pathOf(const std::string &name)
+{
+    return QString::fromStdString(testdata::keyPath(name));
+}
+
+varnel::InputOutcome hashBytes(const std::string &bytes, bool all = false)
+{
+    return varnel::hashKeys(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), all);
+}
+
+// What compute_expected.py worked out for an input of the reader
+// ("input <file> <hash>" lines of expected.txt).
+std::string expectedHashOfInput(const std::string &file)
+{
+    std::istringstream lines(testdata::readFile(testdata::keyPath("tests/data/expected.txt")));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string kind;
+        std::string name;
+        std::string hash;
+        if (fields >> kind >> name >> hash && kind == "input" && name == file)
+            return hash;
+    }
+    ADD_FAILURE() << file << " is not an input in expected.txt";
+    return {};
+}
+
+std::string hashOrFailure(const varnel::InputOutcome &outcome)
+{
+    if (!outcome.failure.empty())
+        return "input: " + outcome.failure;
+    if (outcome.keys.empty())
+        return "no keys";
+    const varnel::KeyHashOutcome &key = outcome.keys.front();
+    if (!key.failure.empty())
+        return "key: " + key.failure;
+    return key.text.toStdString();
+}
+
+} // namespace
+
+TEST(ToolReader, EveryFormOfAKeyGivesItsIndependentHash)
+{
+    const std::string rsa2048 = testdata::expectedHashOf("rsa2048.pem");
+    const struct {
+        const char *file;
+        std::string expected;
+    } cases[] = {
+        {"rsa2048.pem", rsa2048},
+        {"rsa2048.der", rsa2048},
+        {"rsa2048-pkcs1.pem", rsa2048},
+        {"rsa2048-pkcs1.der", rsa2048},
+        {"rsa2048-private.pem", rsa2048},
+        {"rsa2048-private.der", rsa2048},
+        {"rsa2048-private-traditional.pem", rsa2048},
+        {"rsa2048-cert.pem", rsa2048},
+        {"rsa2048-cert.der", rsa2048},
+        {"rsa2021.pem", testdata::expectedHashOf("rsa2021.pem")},
+        // Certificate requests.
+        {"tests/data/reader/rsa2048-csr.pem", rsa2048},
+        {"tests/data/reader/rsa2048-csr.der", rsa2048},
+        // DER whose bytes hold the text of a PEM line.
+        {"tests/data/reader/cert-begin-in-subject.der", rsa2048},
+        {"tests/data/reader/begin-in-modulus.der", expectedHashOfInput("tests/data/reader/begin-in-modulus.der")},
+        // A block that PEM readers reject, before the key.
+        {"tests/data/reader/pgp-block-then-key.pem", rsa2048},
+        {"tests/data/reader/mismatched-end-then-key.pem", rsa2048},
+        {"tests/data/reader/no-end-then-key.pem", rsa2048},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(pathOf(c.file), false)), c.expected);
+    }
+}
+
+TEST(ToolReader, FailuresSayWhatTheInputIs)
+{
+    const std::string noRsaKey = "input: no RSA key in it";
+    const std::string encrypted = "input: encrypted private key: give the public key or an unencrypted key";
+    const struct {
+        const char *file;
+        std::string expected;
+    } cases[] = {
+        // Two INTEGERs that are no RSA public key.
+        {"tests/data/reader/dh-params.der", noRsaKey},
+        {"tests/data/reader/ecdsa-signature.der", noRsaKey},
+        // Encryption headers on a public key block: unreadable, not asked about.
+        {"tests/data/reader/encrypted-headers-public.pem", noRsaKey},
+        {"rsa2048-encrypted.pem", encrypted},
+        {"rsa2048-encrypted-traditional.pem", encrypted},
+        {"ec-p256.pem", "input: no RSA key in it (its key is of type EC)"},
+        {"ec-p256-private.pem", "input: no RSA key in it (its key is of type EC)"},
+        {"tests/data/reader/ec-p256-sec1.pem", "input: no RSA key in it (it is an EC private key)"},
+        {"tests/data/reader/ec-p256-sec1.der", "input: no RSA key in it (it is an EC private key)"},
+        {"tests/data/reader/rsa2048.p12",
+         "input: a PKCS #12 file, which is not read; its certificate is: "
+         "openssl pkcs12 -in FILE -nokeys -clcerts | varnel-keyhash"},
+        {"tests/data/reader/openssh-private",
+         "input: an OpenSSH private key, which is not read; its public key is: "
+         "ssh-keygen -e -m PKCS8 -f FILE | varnel-keyhash"},
+        {"tests/data/reader/openssh-public.pub",
+         "input: an OpenSSH public key, which is not read; in PKCS #8 form it is: "
+         "ssh-keygen -e -m PKCS8 -f FILE | varnel-keyhash"},
+        {"tests/data/reader/ssh2-public.pub",
+         "input: an SSH2 public key, which is not read; in PKCS #8 form it is: "
+         "ssh-keygen -i -m RFC4716 -f FILE | ssh-keygen -e -m PKCS8 -f /dev/stdin | varnel-keyhash"},
+        // Moduli without a key hash: the bound as it is.
+        {"tests/data/reader/modulus-2020th-power-of-2.pem",
+         "key: modulus 2^2020 is too short for the key hash (moduli above 2^2020 and below 2^2048 work: "
+         "every odd modulus of 2021 to 2048 bits)"},
+        {"tests/data/reader/modulus-1.pem", std::string("key: modulus of 1 bit is too short for the key hash") + kRange},
+        {"rsa2020.pem", std::string("key: modulus of 2020 bits is too short for the key hash") + kRange},
+        {"rsa3072.pem", std::string("key: modulus of 3072 bits is too long for the key hash") + kRange},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(pathOf(c.file), false)), c.expected);
+    }
+    // The independent computation agrees that these moduli have no key hash.
+    EXPECT_EQ(expectedHashOfInput("tests/data/reader/modulus-2020th-power-of-2.pem"), "refused:np-too-large");
+    EXPECT_EQ(expectedHashOfInput("tests/data/reader/modulus-1.pem"), "refused:np-too-large");
+}
+
+// The block's fields come from the independent computation: N at the start
+// of 256 bytes, Np at the end of 20.
+TEST(ToolReader, BlockHoldsModulusAndNpAndItsDigestBeginsWithTheHash)
+{
+    for (const testdata::ExpectedModulus &m : testdata::expectedModuli()) {
+        SCOPED_TRACE(m.modulusHex);
+        const varnel::RsaPtr key = testdata::rsaWithModulus(m.modulusHex);
+        unsigned char *der = nullptr;
+        const int length = i2d_RSA_PUBKEY(key.get(), &der);
+        ASSERT_GT(length, 0);
+        const varnel::OpenSslMemPtr<unsigned char> owned(der);
+        const varnel::InputOutcome outcome =
+            varnel::hashKeys(der, static_cast<std::size_t>(length), false);
+        ASSERT_EQ(outcome.failure, "");
+        ASSERT_EQ(outcome.keys.size(), 1u);
+        const varnel::KeyHashOutcome &k = outcome.keys.front();
+        if (!m.hashable()) {
+            EXPECT_NE(k.failure, "");
+            EXPECT_TRUE(k.text.isNull());
+            EXPECT_EQ(k.block, (std::array<unsigned char, 276>{}));
+            continue;
+        }
+        ASSERT_EQ(k.failure, "");
+        EXPECT_EQ(k.text.toStdString(), m.expected);
+        std::string modulusHex = m.modulusHex;
+        if (modulusHex.size() % 2)
+            modulusHex.insert(0, "0");
+        std::string npHex = m.npHex;
+        if (npHex.size() % 2)
+            npHex.insert(0, "0");
+        const std::string expectedBlock = modulusHex + std::string(512 - modulusHex.size(), '0')
+                                          + std::string(40 - npHex.size(), '0') + npHex;
+        EXPECT_EQ(testdata::hexOf(k.block.data(), k.block.size()), expectedBlock);
+        EXPECT_EQ(testdata::hexOf(k.hash.data(), k.hash.size()), m.expected);
+    }
+}
+
+TEST(ToolReader, InputsWithSeveralKeys)
+{
+    const std::string chain = testdata::readFile(testdata::keyPath("rsa2048-cert.pem"))
+                              + testdata::readFile(testdata::keyPath("ec-p256.pem"))
+                              + "text between the blocks\n"
+                              + testdata::readFile(testdata::keyPath("rsa2021.pem"))
+                              + testdata::readFile(testdata::keyPath("rsa1024.pem"));
+    const varnel::InputOutcome first = hashBytes(chain);
+    ASSERT_EQ(first.failure, "");
+    ASSERT_EQ(first.keys.size(), 1u);
+    EXPECT_EQ(first.keys[0].text.toStdString(), testdata::expectedHashOf("rsa2048.pem"));
+    EXPECT_TRUE(first.moreKeys);
+
+    const varnel::InputOutcome all = hashBytes(chain, true);
+    ASSERT_EQ(all.failure, "");
+    ASSERT_EQ(all.keys.size(), 3u);
+    EXPECT_EQ(all.keys[0].text.toStdString(), testdata::expectedHashOf("rsa2048.pem"));
+    EXPECT_EQ(all.keys[1].text.toStdString(), testdata::expectedHashOf("rsa2021.pem"));
+    EXPECT_NE(all.keys[2].failure, "");
+    EXPECT_FALSE(all.moreKeys);
+
+    const varnel::InputOutcome one = hashBytes(testdata::readFile(testdata::keyPath("rsa2048.pem")), true);
+    EXPECT_EQ(one.keys.size(), 1u);
+    EXPECT_FALSE(one.moreKeys);
+    EXPECT_FALSE(varnel::hashKeyFile(pathOf("rsa2048.pem"), false).moreKeys);
+}
+
+TEST(ToolReader, FileNamesOutsideAsciiOpen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = dir.filePath(QString::fromUtf8("\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87-\xE9\x8D\xB5.pem"));
+    ASSERT_TRUE(QFile::copy(pathOf("rsa2048.pem"), name));
+    EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(name, false)), testdata::expectedHashOf("rsa2048.pem"));
+}
+
+TEST(ToolReader, OnlyRegularFilesAreRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(dir.path(), false)), "input: is a directory");
+    EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(dir.filePath("missing.pem"), false)).rfind("input: cannot be opened: ", 0), 0u);
+
+    // Larger than any key file: refused by its size, without being read.
+    const QString large = dir.filePath("large.pem");
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize((16 << 20) + 1));
+    }
+    EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(large, false)), "input: larger than 16 MiB, which no key file is");
+
+#if !defined(_WIN32)
+    // A FIFO without a writer and a device: refused at once, not waited on.
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(mkfifo(fifo.toUtf8().constData(), 0600), 0);
+    EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(fifo, false)), "input: not a regular file");
+    EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(QStringLiteral("/dev/zero"), false)), "input: not a regular file");
+#endif
+}
+
+#if !defined(_WIN32)
+// Standard input of the process holds data that only the host may read:
+// reading an encrypted block must not prompt for a pass phrase and read it.
+TEST(ToolReader, EncryptedInputsLeaveStandardInputUnread)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const std::string hostData = "the host's own data\n";
+    ASSERT_EQ(write(fds[1], hostData.data(), hostData.size()), static_cast<ssize_t>(hostData.size()));
+    const int savedStdin = dup(0);
+    ASSERT_GE(savedStdin, 0);
+    ASSERT_EQ(dup2(fds[0], 0), 0);
+
+    std::vector<std::string> results;
+    for (const char *file : {"tests/data/reader/encrypted-headers-public.pem", "rsa2048-encrypted.pem",
+                             "rsa2048-encrypted-traditional.pem", "tests/data/reader/rsa2048.p12"})
+        results.push_back(hashOrFailure(varnel::hashKeyFile(pathOf(file), false)));
+
+    fcntl(0, F_SETFL, O_NONBLOCK);
+    char left[64] = {};
+    const ssize_t got = read(0, left, sizeof left);
+    dup2(savedStdin, 0);
+    close(savedStdin);
+    close(fds[0]);
+    close(fds[1]);
+
+    EXPECT_EQ(std::string(left, got > 0 ? static_cast<std::size_t>(got) : 0), hostData);
+    for (const std::string &result : results)
+        EXPECT_EQ(result.rfind("input: ", 0), 0u) << result;
+}
+#endif

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Writes the inputs of the key reader's tests into tests/data/reader/: the
+# forms of the 2048-bit test key that the reader takes apart (certificate
+# requests, a PKCS #12 file, OpenSSH forms), and crafted inputs that other
+# readers get wrong. Made with the openssl and ssh-keygen command lines;
+# the files are committed, so this runs only to make them again.
+#
+#   tests/data/make-reader-inputs.sh
+set -euo pipefail
+cd "$(dirname "$0")"
+keys=$PWD/keys
+out=$PWD/reader
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+private=$keys/rsa2048-private.pem
+
+# DER from an ASN.1 description (openssl asn1parse -genconf).
+der() {
+    local name=$1
+    cat >"$work/$name.cnf"
+    openssl asn1parse -genconf "$work/$name.cnf" -out "$out/$name" -noout
+}
+
+pem() {
+    local label=$1 der=$2
+    echo "-----BEGIN $label-----"
+    base64 -w 64 "$der"
+    echo "-----END $label-----"
+}
+
+# Certificate requests of the key.
+openssl req -new -key "$private" -subj "/CN=varnel test" -out "$out/rsa2048-csr.pem"
+openssl req -in "$out/rsa2048-csr.pem" -outform DER -out "$out/rsa2048-csr.der"
+
+# A DER certificate whose subject holds the text of a PEM line.
+openssl req -x509 -new -key "$private" -subj "/CN=-----BEGIN CERTIFICATE-----" -days 36500 \
+    -outform DER -out "$out/cert-begin-in-subject.der"
+
+# A SubjectPublicKeyInfo whose modulus bytes hold "-----BEGIN ".
+der begin-in-modulus.der <<CNF
+asn1=SEQUENCE:spki
+[spki]
+algorithm=SEQUENCE:rsa
+key=BITWRAP,SEQUENCE:rsakey
+[rsa]
+oid=OID:rsaEncryption
+parameters=NULL
+[rsakey]
+n=INTEGER:0xC3$(printf '5A%.0s' $(seq 1 100))2D2D2D2D2D424547494E20$(printf 'A5%.0s' $(seq 1 143))01
+e=INTEGER:65537
+CNF
+
+# The modulus 2^2020, which has 2021 bits but no key hash, and the modulus 1.
+for case in "modulus-2020th-power-of-2.der 0x1$(printf '0%.0s' $(seq 1 505))" "modulus-1.der 1"; do
+    read -r name n <<<"$case"
+    der "$name" <<CNF
+asn1=SEQUENCE:spki
+[spki]
+algorithm=SEQUENCE:rsa
+key=BITWRAP,SEQUENCE:rsakey
+[rsa]
+oid=OID:rsaEncryption
+parameters=NULL
+[rsakey]
+n=INTEGER:$n
+e=INTEGER:65537
+CNF
+done
+pem "PUBLIC KEY" "$out/modulus-2020th-power-of-2.der" >"$out/modulus-2020th-power-of-2.pem"
+pem "PUBLIC KEY" "$out/modulus-1.der" >"$out/modulus-1.pem"
+rm "$out/modulus-2020th-power-of-2.der" "$out/modulus-1.der"
+
+# Two INTEGERs that are no RSA key: DH parameters (p, g = 2) and an ECDSA
+# signature (r, s) whose s is not below r or is even.
+if [[ ! -e "$out/dh-params.der" ]]; then
+    openssl dhparam -outform DER -out "$out/dh-params.der" 2048 2>/dev/null
+fi
+while :; do
+    echo varnel | openssl dgst -sha256 -sign "$keys/ec-p256-private.pem" -out "$work/sig.der"
+    if ! openssl asn1parse -inform DER -in "$work/sig.der" | /usr/bin/python3 -c '
+import sys
+r, s = (int(l.split(":")[-1], 16) for l in sys.stdin if "INTEGER" in l)
+sys.exit(0 if (s % 2 == 0 or s >= r) and r % 2 == 1 else 1)'; then
+        continue
+    fi
+    cp "$work/sig.der" "$out/ecdsa-signature.der"
+    break
+done
+
+# Blocks that are not keys and that PEM readers reject, each before the key.
+public=$(cat "$keys/rsa2048.pem")
+{
+    echo "-----BEGIN PGP PUBLIC KEY BLOCK-----"
+    echo "Comment: not a key of this tool"
+    echo
+    echo "mDMEZVarnRYJKwYBBAHaRw8BAQdAdGVzdCBibG9jayBmb3IgdGhlIGtleSByZWFk"
+    echo "=c2Vz"
+    echo "-----END PGP PUBLIC KEY BLOCK-----"
+    echo "$public"
+} >"$out/pgp-block-then-key.pem"
+{
+    sed '$d' "$keys/rsa2048-cert.pem"
+    echo "-----END X509 CRL-----"
+    echo "$public"
+} >"$out/mismatched-end-then-key.pem"
+{
+    sed '$d' "$keys/rsa2048-cert.pem"
+    echo "$public"
+} >"$out/no-end-then-key.pem"
+
+# A PUBLIC KEY block with encryption headers, which no pass phrase opens.
+{
+    echo "-----BEGIN PUBLIC KEY-----"
+    echo "Proc-Type: 4,ENCRYPTED"
+    echo "DEK-Info: AES-128-CBC,00112233445566778899AABBCCDDEEFF"
+    echo
+    sed '1d;$d' "$keys/rsa2048.pem"
+    echo "-----END PUBLIC KEY-----"
+} >"$out/encrypted-headers-public.pem"
+
+# Forms that hold a key but are not read.
+openssl pkcs12 -export -inkey "$private" -in "$keys/rsa2048-cert.pem" -passout pass:varnel \
+    -out "$out/rsa2048.p12"
+openssl ec -in "$keys/ec-p256-private.pem" -out "$out/ec-p256-sec1.pem" 2>/dev/null
+openssl ec -in "$keys/ec-p256-private.pem" -outform DER -out "$out/ec-p256-sec1.der" 2>/dev/null
+ssh-keygen -q -t rsa -b 2048 -N '' -C "varnel test" -f "$work/id_rsa"
+cp "$work/id_rsa" "$out/openssh-private"
+cp "$work/id_rsa.pub" "$out/openssh-public.pub"
+ssh-keygen -e -f "$work/id_rsa.pub" >"$out/ssh2-public.pub"

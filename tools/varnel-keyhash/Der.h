@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: Apache-2.0
+#ifndef VARNEL_KEYHASH_DER_H
+#define VARNEL_KEYHASH_DER_H
+
+// Walks DER structures with OpenSSL's ASN.1 header reader, to tell the form
+// of unlabelled input and to take a subject public key out of a certificate
+// without decoding the rest of it.
+
+#include <cstddef>
+
+namespace varnel {
+namespace der {
+
+struct Element {
+    int tag = -1;
+    int cls = 0;               // V_ASN1_UNIVERSAL, V_ASN1_CONTEXT_SPECIFIC, ...
+    bool constructed = false;
+    const unsigned char *begin = nullptr;    // the tag
+    const unsigned char *content = nullptr;  // after the length
+    std::size_t length = 0;                  // of the content
+
+    const unsigned char *end() const { return content + length; }
+    std::size_t size() const { return static_cast<std::size_t>(end() - begin); }
+    bool isSequence() const;
+    bool isInteger() const;
+    bool isBitString() const;
+    bool isOctetString() const;
+    // A constructed context-specific [number].
+    bool isContext(int number) const;
+};
+
+// Reads the element that starts at `p`: false unless it has a definite
+// length that ends at or before `end`.
+bool readElement(const unsigned char *p, const unsigned char *end, Element &out);
+
+// The input is exactly one SEQUENCE: its length covers every byte.
+bool isOneSequence(const unsigned char *data, std::size_t size);
+
+// The elements inside a constructed element, in order.
+class Children {
+public:
+    explicit Children(const Element &parent);
+    // False at the end, or when what follows is not an element.
+    bool next(Element &out);
+    // Every byte of the parent was read as an element.
+    bool atEnd() const { return p_ == end_; }
+
+private:
+    const unsigned char *p_;
+    const unsigned char *end_;
+};
+
+// The small non-negative value of an INTEGER; -1 for others.
+long smallInteger(const Element &integer);
+
+} // namespace der
+} // namespace varnel
+
+#endif

@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-test/windows}
-jobs=$(nproc)
+jobs=${VARNEL_JOBS:-$(nproc)}
 
 scripts/windows/install-toolchain.sh
 scripts/windows/build-deps.sh

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows (i686-w64-mingw32) dependencies from Debian's own
 # source packages into a cache folder outside the source tree:
-#   - OpenSSL 3.0 (source package openssl): shared libcrypto only
+#   - OpenSSL 3.0 (source package openssl): shared libcrypto only, without
+#     the uplink layer, its configuration and module folders under
+#     C:\Program Files
 #   - Qt 5 Core (source package qtbase-opensource-src): QtCore + moc/rcc/qmake
 # Layout, under ${VARNEL_DEPS_CACHE:-$HOME/.cache/varnel}/mingw-i686/:
 #   prefix/   installed results (what cmake/toolchains/i686-w64-mingw32.cmake uses)
 #   src/      downloaded source packages (.dsc + tarballs)
 #   build/    scratch build trees (removed after a good build unless
 #             VARNEL_KEEP_BUILD=1)
-#   stamps/   one stamp per dependency: source version + this script's hash +
-#             compiler version; a matching stamp means "already built"
+#   stamps/   one stamp per dependency: source version + the hash of its own
+#             recipe + compiler version; a matching stamp means "already built"
 #   logs/     full configure/build logs
 # Needs scripts/windows/install-toolchain.sh to have run first.
 set -euo pipefail
@@ -49,7 +51,6 @@ ln -sfn "$(command -v "$TRIPLE-gcc-posix")" "$TOOLBIN/$TRIPLE-gcc"
 ln -sfn "$(command -v "$TRIPLE-g++-posix")" "$TOOLBIN/$TRIPLE-g++"
 export PATH="$TOOLBIN:$PATH"
 
-SCRIPT_HASH="$(sha256sum "${BASH_SOURCE[0]}" | cut -d' ' -f1)"
 COMPILER_ID="$("$TRIPLE-g++-posix" --version | head -n1)"
 
 declare -A ELAPSED=()
@@ -111,11 +112,40 @@ install_stage() {
 
 now() { date +%s; }
 
+# Hash of the recipe of one dependency: the text of the functions given (its
+# build function and what only it uses) and of the helpers that every build
+# shares. A dependency's stamp holds it, so changing one recipe rebuilds that
+# dependency only. (Qt Core is built without OpenSSL, so it does not depend on
+# the OpenSSL build either.)
+recipe_hash() {
+  declare -f "$@" unpack_source install_stage | sha256sum | cut -d' ' -f1
+}
+
+# Make arguments that set a folder the DLL has built in. The value ends up in a
+# C string literal inside a double-quoted shell word of the Makefile
+# (-DOPENSSLDIR="\"$(OPENSSLDIR)\""), so each back slash is written four times.
+openssl_folder() {
+  printf '%s=%s' "$1" "$(printf '%s' "$2" | sed 's/\\/\\\\\\\\/g')"
+}
+
 # --- OpenSSL: shared libcrypto only --------------------------------------------
 build_openssl() {
   local ver key t0 t1 src="$BUILD/openssl" stage="$BUILD/openssl-stage"
+  # The folders the DLL reads openssl.cnf from (OPENSSLDIR) and loads engines
+  # and provider modules from. They must be folders that only administrators
+  # can write to: the DLL runs on machines where the build machine's paths
+  # mean nothing, and a Unix path such as the cache's names a folder at the
+  # root of the current drive, which any user can create. So they are those
+  # of OpenSSL's own Windows layout, under "C:\Program Files", which exists on
+  # every Windows version (unlike "C:\Program Files (x86)", absent on 32-bit
+  # Windows). Configure only takes Unix paths, so they are given to make.
+  local folders=(
+    "$(openssl_folder OPENSSLDIR 'C:\Program Files\Common Files\SSL')"
+    "$(openssl_folder ENGINESDIR 'C:\Program Files\OpenSSL\lib\engines-3')"
+    "$(openssl_folder MODULESDIR 'C:\Program Files\OpenSSL\lib\ossl-modules')"
+  )
   ver="$(fetch_source openssl)"
-  key="openssl $ver script=$SCRIPT_HASH cc=$COMPILER_ID"
+  key="openssl $ver recipe=$(recipe_hash build_openssl openssl_folder) cc=$COMPILER_ID"
   if stamp_ok openssl "$key" && [[ -f "$PREFIX/bin/libcrypto-3.dll" ]]; then
     log "openssl $ver: up to date"; ELAPSED[openssl]="cached"; return 0
   fi
@@ -132,12 +162,15 @@ build_openssl() {
   fi
   (
     cd "$src"
-    ./Configure mingw shared no-tests --cross-compile-prefix="$TRIPLE-" \
+    # no-uplink: a MinGW build would otherwise route every FILE* beyond the C
+    # run-time's first 20 streams through OPENSSL_Applink, which the host's
+    # executable would have to export; without it the process is ended.
+    ./Configure mingw shared no-uplink no-tests --cross-compile-prefix="$TRIPLE-" \
       --prefix="$PREFIX" --libdir=lib
     # Generated headers first, then the DLL and its import library only: no
     # libssl, no static library, no apps, tests, engines or docs.
-    make -j"$JOBS" build_generated
-    make -j"$JOBS" libcrypto.dll.a
+    make -j"$JOBS" "${folders[@]}" build_generated
+    make -j"$JOBS" "${folders[@]}" libcrypto.dll.a
   ) >"$LOGS/openssl.log" 2>&1 || die "openssl build failed (see $LOGS/openssl.log)"
   rm -rf "$stage"
   mkdir -p "$stage/bin" "$stage/lib" "$stage/include/openssl"
@@ -155,7 +188,7 @@ build_openssl() {
 build_qt() {
   local ver key t0 t1 t2 src="$BUILD/qtbase-src" bld="$BUILD/qtbase-build" stage="$BUILD/qtbase-stage"
   ver="$(fetch_source qtbase-opensource-src)"
-  key="qtbase $ver script=$SCRIPT_HASH cc=$COMPILER_ID"
+  key="qtbase $ver recipe=$(recipe_hash build_qt) cc=$COMPILER_ID"
   if stamp_ok qtbase "$key" && [[ -f "$PREFIX/bin/Qt5Core.dll" && -f "$PREFIX/lib/cmake/Qt5Core/Qt5CoreConfig.cmake" ]]; then
     log "qtbase $ver: up to date"; ELAPSED[qt-configure]="cached"; ELAPSED[qt-build]="cached"; return 0
   fi

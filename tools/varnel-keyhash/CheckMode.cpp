@@ -88,7 +88,7 @@ QString listedFile(const QString &name, std::size_t &keyIndex)
     keyIndex = 0;
     if (name == "-" || QFileInfo::exists(name))
         return name;
-    const int colon = name.lastIndexOf(':');
+    const auto colon = name.lastIndexOf(':');
     const QString number = name.mid(colon + 1);
     if (colon <= 0 || number.isEmpty() || number.size() > 9)
         return name;

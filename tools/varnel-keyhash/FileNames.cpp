@@ -37,7 +37,7 @@ QStringList expandWildcards(const QStringList &arguments)
             expanded << argument;
             continue;
         }
-        const int slash = std::max(argument.lastIndexOf('/'), argument.lastIndexOf('\\'));
+        const auto slash = std::max(argument.lastIndexOf('/'), argument.lastIndexOf('\\'));
         const QString folder = argument.left(slash + 1);
         const QString pattern = argument.mid(slash + 1);
         QStringList matches;

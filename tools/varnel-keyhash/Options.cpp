@@ -123,7 +123,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (parser.isSet(help) || parser.isSet("help-all")) {
         // Qt starts the usage line with the program's path as it was run.
         QString text = parser.helpText();
-        const int usageEnd = text.indexOf('\n');
+        const auto usageEnd = text.indexOf('\n');
         text.replace(0, usageEnd, "Usage: varnel-keyhash [options] [FILE...]");
         line.action = CommandLine::Help;
         text += QString(kAfterOptions)

@@ -191,6 +191,32 @@ TEST(ToolReader, BlockHoldsModulusAndNpAndItsDigestBeginsWithTheHash)
     }
 }
 
+// PEM as other tools write it: line ends, blanks and the text around blocks.
+TEST(ToolReader, PemTextVariants)
+{
+    const std::string pem = testdata::readFile(testdata::keyPath("rsa2048-cert.pem"));
+    std::string crlf;
+    for (const char c : pem)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::string blanks;
+    for (const char c : pem)
+        blanks += c == '\n' ? std::string(" \t\n") : std::string(1, c);
+    std::string noFinalNewline = pem;
+    noFinalNewline.pop_back();
+    const std::string cases[] = {crlf, blanks, noFinalNewline, "Subject: test\n" + pem + "trailing text"};
+    for (const std::string &text : cases) {
+        SCOPED_TRACE(text.substr(0, 40));
+        EXPECT_EQ(hashOrFailure(hashBytes(text)), testdata::expectedHashOf("rsa2048.pem"));
+    }
+    // Base64 that is cut or has a sign out of place is no block.
+    std::string cut = pem;
+    cut.erase(cut.find("-----END") - 3, 1);
+    std::string padInside = pem;
+    padInside[pem.find('\n') + 10] = '=';
+    for (const std::string &text : {cut, padInside})
+        EXPECT_EQ(hashOrFailure(hashBytes(text)), "input: no RSA key in it");
+}
+
 TEST(ToolReader, InputsWithSeveralKeys)
 {
     const std::string chain = testdata::readFile(testdata::keyPath("rsa2048-cert.pem"))

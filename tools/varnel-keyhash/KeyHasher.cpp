@@ -53,7 +53,8 @@ std::string exactModulusRange()
     const std::string above = "2^" + std::to_string(layout::kModulusLowerBoundExponent);
     const std::string below = "2^" + std::to_string(layout::kModulusUpperBoundExponent);
     return "moduli above " + above + " and below " + below + " work: every odd modulus of "
-           + std::to_string(layout::kShortestModulusBits) + " to " + std::to_string(layout::kLongestModulusBits) + " bits";
+           + std::to_string(layout::kShortestModulusBits) + " to "
+           + std::to_string(layout::kLongestModulusBits) + " bits";
 }
 
 std::string bitsOf(int bits)
@@ -79,8 +80,8 @@ std::string modulusProblem(const BIGNUM *n)
         for (int i = 0; i < layout::kModulusLowerBoundExponent && powerOfTwo; ++i)
             powerOfTwo = !BN_is_bit_set(n, i);
         if (powerOfTwo)
-            return "modulus 2^" + std::to_string(layout::kModulusLowerBoundExponent) + " is too short for the key hash ("
-                   + exactModulusRange() + ")";
+            return "modulus 2^" + std::to_string(layout::kModulusLowerBoundExponent)
+                   + " is too short for the key hash (" + exactModulusRange() + ")";
     }
     return {};
 }
@@ -177,6 +178,19 @@ int openForReading(const QString &name)
 #endif
 }
 
+bool isDirectory(const QString &name)
+{
+#if defined(_WIN32)
+    struct _stat64 status;
+    return ::_wstat64(reinterpret_cast<const wchar_t *>(name.utf16()), &status) == 0
+           && (status.st_mode & S_IFMT) == S_IFDIR;
+#else
+    struct stat status;
+    const QByteArray path = name.toUtf8();
+    return ::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
+#endif
+}
+
 std::string readAll(int fd, std::vector<unsigned char> &bytes)
 {
     unsigned char chunk[16384];
@@ -238,8 +252,13 @@ InputOutcome hashKeyFile(const QString &name, bool all)
     }
 
     const Descriptor file(openForReading(name));
-    if (file.get() < 0)
-        return failedInput(std::string("cannot be opened: ") + std::strerror(errno));
+    if (file.get() < 0) {
+        const std::string why = std::strerror(errno);
+        // Windows opens no directory; say what it is, as on other systems.
+        if (isDirectory(name))
+            return failedInput("is a directory");
+        return failedInput("cannot be opened: " + why);
+    }
 #if defined(_WIN32)
     struct _stat64 status;
     const int statted = ::_fstat64(file.get(), &status);

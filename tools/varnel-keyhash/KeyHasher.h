@@ -26,7 +26,9 @@ struct KeyHashOutcome {
 
 struct InputOutcome {
     // Non-empty when the input could not be read or holds no RSA key; `keys`
-    // is empty then.
+    // is empty then. For a form that is not read (PKCS #12, OpenSSH) it
+    // names the command that writes a form that is, with the word FILE
+    // standing for the input.
     std::string failure;
     // The RSA keys in input order: the first only, or all when asked. Each may
     // carry a failure of its own (a modulus too short, for example).

@@ -56,6 +56,15 @@ with tempfile.TemporaryDirectory() as folder:
         expect(f"output of {args}", r.stdout, sums)
         expect(f"errors of {args}", r.stderr, b"")
 
+    # A pattern in a folder keeps the folder; one that matches nothing stays
+    # as it is.
+    (pathlib.Path(folder) / "sub").mkdir()
+    shutil.copy(DATA / "keys" / "rsa2048.pem", pathlib.Path(folder) / "sub" / cyrillic)
+    r = run(folder, "sub/*.pem", "nothing*.pem")
+    expect("pattern in a folder", r.stdout, f"{expected_hash('rsa2048.pem')}  sub/{cyrillic}\n".encode())
+    expect("pattern that matches nothing", (r.returncode, r.stderr.startswith(b"varnel-keyhash: nothing*.pem: ")),
+           (1, True))
+
     ok = f"{cyrillic}: OK\n{cjk}: OK\n".encode()
     for line_end in (b"\n", b"\r\n"):
         check_file = pathlib.Path(folder) / "sums.txt"

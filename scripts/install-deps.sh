@@ -3,12 +3,15 @@
 # that are missing. As root it runs apt-get; otherwise it prints the apt-get
 # line to run and fails.
 #
-#   scripts/install-deps.sh [build] [tests] [benchmarks] [fuzz] [qt6] [debian] [reproducible]
+#   scripts/install-deps.sh [build] [tests] [token] [benchmarks] [fuzz] [qt6] [debian] [reproducible]
 set -euo pipefail
 
 declare -A groups=(
     [build]="cmake make g++ pkg-config qtbase5-dev libssl-dev"
     [tests]="libgtest-dev python3"
+    # A PKCS #11 token in software, OpenSSL's engine for it and pkcs11-tool:
+    # the tool's test of hashing a key held in a token.
+    [token]="softhsm2 libengine-pkcs11-openssl opensc"
     [benchmarks]="libbenchmark-dev valgrind python3-cryptography hyperfine"
     [fuzz]="clang libclang-rt-14-dev"
     [qt6]="qt6-base-dev"

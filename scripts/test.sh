@@ -13,7 +13,7 @@ stage() {
 }
 
 stage "Installing dependencies"
-scripts/install-deps.sh build tests fuzz qt6 debian
+scripts/install-deps.sh build tests token fuzz qt6 debian
 # The Windows cross build: MinGW-w64 and Wine, then OpenSSL and Qt 5 Core
 # cross-built into a cache outside the tree (only the first time).
 scripts/windows/install-toolchain.sh

@@ -50,9 +50,8 @@ private:
     std::string path_;
 };
 
-} // namespace
-
-Result run(const std::vector<std::string> &argv, const std::string &input)
+Result spawn(const std::vector<std::string> &argv, const std::string &input,
+             const std::string *outputPath)
 {
     TempFile in, out, err;
     std::ofstream(in.path(), std::ios::binary) << input;
@@ -60,7 +59,8 @@ Result run(const std::vector<std::string> &argv, const std::string &input)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, in.path().c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.path().c_str(), O_WRONLY | O_TRUNC, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outputPath ? outputPath->c_str() : out.path().c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.path().c_str(), O_WRONLY | O_TRUNC, 0);
 
     std::vector<char *> args;
@@ -79,9 +79,23 @@ Result run(const std::vector<std::string> &argv, const std::string &input)
     Result result;
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    result.out = out.read();
+    if (!outputPath)
+        result.out = out.read();
     result.err = err.read();
     return result;
+}
+
+} // namespace
+
+Result run(const std::vector<std::string> &argv, const std::string &input)
+{
+    return spawn(argv, input, nullptr);
+}
+
+Result runWithOutputTo(const std::vector<std::string> &argv, const std::string &outputPath,
+                       const std::string &input)
+{
+    return spawn(argv, input, &outputPath);
 }
 
 Result runForked(const std::function<int()> &body, const std::string &input, bool newSession)

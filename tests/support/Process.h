@@ -17,6 +17,11 @@ struct Result {
 // Runs `argv` with `input` on its standard input and waits for it.
 Result run(const std::vector<std::string> &argv, const std::string &input = {});
 
+// The same with standard output going to `outputPath` (a file, or a device
+// such as /dev/full); `out` of the result stays empty.
+Result runWithOutputTo(const std::vector<std::string> &argv, const std::string &outputPath,
+                       const std::string &input = {});
+
 // Runs `body` in a child process forked from this one, with `input` on its
 // standard input and its standard output and error in files, and waits for
 // it; the child's exit status is what `body` returns. With `newSession` the

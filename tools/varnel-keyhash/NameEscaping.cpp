@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "NameEscaping.h"
+
+namespace varnel {
+
+bool needsEscaping(const std::string &name)
+{
+    return name.find_first_of("\\\n\r") != std::string::npos;
+}
+
+std::string escapeName(const std::string &name)
+{
+    std::string out;
+    out.reserve(name.size());
+    for (const char c : name) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+bool unescapeName(const std::string &escaped, std::string &name)
+{
+    name.clear();
+    for (std::size_t i = 0; i < escaped.size(); ++i) {
+        if (escaped[i] != '\\') {
+            name += escaped[i];
+            continue;
+        }
+        if (++i == escaped.size())
+            return false;
+        switch (escaped[i]) {
+        case '\\': name += '\\'; break;
+        case 'n': name += '\n'; break;
+        case 'r': name += '\r'; break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+std::string quotedName(const std::string &name)
+{
+    if (!needsEscaping(name))
+        return name;
+    // Plain characters go between single quotes; a newline or carriage
+    // return becomes $'\n' or $'\r' outside them, a quote '\''.
+    std::string out;
+    bool open = false;
+    auto setOpen = [&](bool wanted) {
+        if (open != wanted) {
+            out += '\'';
+            open = wanted;
+        }
+    };
+    for (const char c : name) {
+        if (c == '\n' || c == '\r') {
+            setOpen(false);
+            out += c == '\n' ? "$'\\n'" : "$'\\r'";
+        } else if (c == '\'') {
+            setOpen(false);
+            out += "\\'";
+        } else {
+            setOpen(true);
+            out += c;
+        }
+    }
+    setOpen(false);
+    return out;
+}
+
+} // namespace varnel

@@ -57,9 +57,11 @@ bool hasStarted(DWORD id)
     return false;
 }
 
+// Called for the first thread as the program starts (so exit() may come from
+// any thread), then for each thread that starts or ends.
 void NTAPI onThreadEvent(PVOID, DWORD reason, PVOID)
 {
-    if (reason == DLL_THREAD_ATTACH)
+    if (reason == DLL_PROCESS_ATTACH || reason == DLL_THREAD_ATTACH)
         recordStart(GetCurrentThreadId());
     else if (reason == DLL_THREAD_DETACH)
         recordEnd(GetCurrentThreadId());

@@ -9,6 +9,7 @@
 #include "Process.h"
 #endif
 
+#include <FileNames.h>
 #include <KeyHasher.h>
 
 #include <gtest/gtest.h>
@@ -255,6 +256,34 @@ TEST(ToolReader, FileNamesOutsideAsciiOpen)
     ASSERT_TRUE(QFile::copy(pathOf("rsa2048.pem"), name));
     EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(name, false)), testdata::expectedHashOf("rsa2048.pem"));
 }
+
+#if !defined(_WIN32)
+// Names are bytes: every byte string comes back from its text unchanged;
+// valid UTF-8 reads as its characters and any other byte as U+DC80..U+DCFF.
+TEST(ToolReader, NameBytesSurviveTheirText)
+{
+    const struct {
+        std::string bytes;
+        QString text;
+    } cases[] = {
+        {"plain.pem", "plain.pem"},
+        {"caf\xE9.pem", QString("caf") + QChar(0xDCE9) + ".pem"},
+        {"\xD0\xBA\xF0\x9F\x94\x91", QString::fromUtf8("\xD0\xBA\xF0\x9F\x94\x91")},
+        // Overlong, an encoded surrogate, beyond U+10FFFF, cut short, bare.
+        {"\xC0\xAF", QString() + QChar(0xDCC0) + QChar(0xDCAF)},
+        {"\xED\xB2\x80", QString() + QChar(0xDCED) + QChar(0xDCB2) + QChar(0xDC80)},
+        {"\xF4\x90\x80\x80", QString() + QChar(0xDCF4) + QChar(0xDC90) + QChar(0xDC80) + QChar(0xDC80)},
+        {"\xF0\x9F\x94.", QString() + QChar(0xDCF0) + QChar(0xDC9F) + QChar(0xDC94) + "."},
+        {"\x80\xFF\xFE", QString() + QChar(0xDC80) + QChar(0xDCFF) + QChar(0xDCFE)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const QString text = varnel::nameFromBytes(c.bytes);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(varnel::nameBytes(text), c.bytes);
+    }
+}
+#endif
 
 TEST(ToolReader, OnlyRegularFilesAreRead)
 {

@@ -1,5 +1,6 @@
 #include "KeyHasher.h"
 
+#include "FileNames.h"
 #include "KeyReader.h"
 
 #include <Converter.h>
@@ -173,8 +174,7 @@ int openForReading(const QString &name)
 #if defined(_WIN32)
     return ::_wopen(reinterpret_cast<const wchar_t *>(name.utf16()), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 #else
-    const QByteArray path = name.toUtf8();
-    return ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    return ::open(nameBytes(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
 #endif
 }
 
@@ -186,8 +186,7 @@ bool isDirectory(const QString &name)
            && (status.st_mode & S_IFMT) == S_IFDIR;
 #else
     struct stat status;
-    const QByteArray path = name.toUtf8();
-    return ::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
+    return ::stat(nameBytes(name).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 #endif
 }
 

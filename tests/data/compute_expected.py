@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: Apache-2.0
 """Computes the expected key hashes of the test data, apart from the library.
 
 The key hash is the first 16 bytes of SHA-256 over a 276-byte block: the

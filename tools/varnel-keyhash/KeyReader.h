@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef VARNEL_KEYHASH_KEY_READER_H
 #define VARNEL_KEYHASH_KEY_READER_H
 

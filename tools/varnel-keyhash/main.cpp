@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // varnel-keyhash: prints the key hash of RSA keys, one line per key, and
 // checks lists of them.
 

@@ -99,6 +99,11 @@ bool ReplacingFile::open(std::string &why)
             why = std::strerror(EISDIR);
             return false;
         }
+        // A file that may not be written is not replaced either.
+        if (::access(s.target.c_str(), W_OK) != 0) {
+            why = std::strerror(errno);
+            return false;
+        }
         char resolved[PATH_MAX];
         if (::realpath(s.target.c_str(), resolved))
             s.target = resolved;

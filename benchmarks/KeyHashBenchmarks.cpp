@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The key hash operations against what they cannot do without, on one
 // 2048-bit key, in the same run:
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Prints the ratio tables of a varnel_benchmarks run.
 
     ratios.py [--check] [--instructions FILE] RESULTS.json [MORE.json ...]

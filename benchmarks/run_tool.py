@@ -23,6 +23,8 @@ import subprocess
 import sys
 import time
 
+from run import machine  # the same machine line as the library's report
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 PYTHON = "/usr/bin/python3"  # Debian's, which has python3-cryptography
 PYTHON_KEYHASH = os.path.join(HERE, "python_keyhash.py")
@@ -74,18 +76,6 @@ def process_time(command, root, files, repetitions, core, out, name):
         subprocess.run([*pinned, *command, *names], cwd=root, stdout=subprocess.DEVNULL, check=True)
         times.append(time.monotonic() - start)
     return sorted(times)[len(times) // 2]
-
-
-def machine():
-    with open("/proc/cpuinfo") as f:
-        model = next((line.split(":", 1)[1].strip() for line in f if line.startswith("model name")), "?")
-    with open("/proc/meminfo") as f:
-        kib = int(next(line.split()[1] for line in f if line.startswith("MemTotal")))
-    openssl = subprocess.run(["openssl", "version"], stdout=subprocess.PIPE, text=True).stdout.split()
-    with open("/proc/loadavg") as f:
-        load = " ".join(f.read().split()[:3])
-    return (f"Machine: {model}, {os.cpu_count()} cores, {kib / 1048576:.0f} GiB; "
-            f"OpenSSL {openssl[1] if len(openssl) > 1 else '?'}, load average {load}")
 
 
 def main():

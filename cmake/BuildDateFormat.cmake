@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # varnel_format_build_date(<out-var> <epoch>)
 #
 # Formats a moment, given in seconds since 1970-01-01 UTC, as the library's

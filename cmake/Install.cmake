@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The CMake package and the pkg-config file of an installed libVarnel, and the
 # CMake package of the build folder. The targets' own install rules sit beside
 # the targets; this file adds what describes the installed copy to its hosts.

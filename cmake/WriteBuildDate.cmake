@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Script mode: cmake -DOUTPUT=<header> -P WriteBuildDate.cmake
 #
 # Runs at every build, before the library is compiled, and writes the header

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes KeyHashHelper::getKeyHashFromBinaryKey with arbitrary bytes and
 // arbitrary lengths.
 //

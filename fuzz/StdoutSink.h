@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef VARNEL_FUZZ_STDOUT_SINK_H
 #define VARNEL_FUZZ_STDOUT_SINK_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes the key reader of varnel-keyhash through varnel::hashKeys: any
 // bytes, PEM with any number of blocks or DER of any structure.
 //

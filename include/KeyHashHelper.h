@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef VARNEL_KEY_HASH_HELPER_H
 #define VARNEL_KEY_HASH_HELPER_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef VARNEL_EXPORT_H
 #define VARNEL_EXPORT_H
 

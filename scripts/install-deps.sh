@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the Debian 12 packages that a part of the build needs, only those
 # that are missing. As root it runs apt-get; otherwise it prints the apt-get
 # line to run and fails.

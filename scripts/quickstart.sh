@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs what is missing, builds libVarnel and varnel-keyhash into build/,
 # and prints the key hash of the example key.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Checks libVarnel as other people's builds take it in:
 #  1. installs it with DESTDIR into a temporary prefix and checks what lands
 #     there, the man page and the installed tool;

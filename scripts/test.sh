@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs what is missing, then builds and tests every variant through its
 # workflow preset (CMakePresets.json), each in build-test/<preset>, and last
 # builds and checks the Debian packages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef VARNEL_OPENSSL_OWNERS_H
 #define VARNEL_OPENSSL_OWNERS_H
 

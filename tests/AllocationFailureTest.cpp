@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // OpenSSL running out of memory at any point of a call. Every allocation that
 // one call makes through OpenSSL is failed in turn, the first, the second, and
 // so on to the last; each time the call must not crash, must give back every

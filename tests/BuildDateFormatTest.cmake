@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Runs the build-date formatter over a table of moments:
 #   cmake -P BuildDateFormatTest.cmake
 include("${CMAKE_CURRENT_LIST_DIR}/../cmake/BuildDateFormat.cmake")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Several threads hashing at once all get the right answers.
 
 #include "TestData.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // libTessik's byte-to-hex conversion and its three flags.
 
 #include <Converter.h>

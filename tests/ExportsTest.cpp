@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the shared library offers its hosts: exactly nine operations, and no
 // code of its own that runs when it is loaded.
 

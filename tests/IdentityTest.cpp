@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The identity texts, as a host that loaded the library sees them.
 
 #include <VarnelLib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The key hash of a key object: the block layout, the size limits of the
 // modulus, the refusals, and the two building blocks.
 

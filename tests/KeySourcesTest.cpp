@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The key hash text of PEM keys read from files and from memory.
 
 #include "TestData.h"

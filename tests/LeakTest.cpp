@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Many calls that fail, or succeed, leave nothing behind: no OpenSSL block
 // (key objects, big numbers, memory streams, division contexts) and no open
 // file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Many threads calling all key-source operations and the key hash computation
 // at once, with good keys, keys whose Np does not fit, keys too long for the
 // block and text that holds no readable key: every answer is right, the

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -174,6 +175,57 @@ TEST(ToolOutput, NamesWithLineEndsAndBackslashesRoundTrip)
     EXPECT_EQ(missing.exitStatus, 1);
     EXPECT_EQ(missing.err, message("'" + folder.path() + "/gone'$'\\n''key'\\''s.pem': cannot be opened: "
                                    "No such file or directory"));
+}
+
+// A name is the bytes it was given as, whatever the locale: one that is not
+// UTF-8 (a Latin-1 e acute, as old files carry; here beside UTF-8 Cyrillic)
+// opens, goes out unchanged in output and error lines, and comes back
+// through a check file.
+TEST(ToolOutput, NamesThatAreNotUtf8StayTheirBytes)
+{
+    const testdata::TempFolder folder;
+    const std::string hash = testdata::expectedHashOf("rsa2048.pem");
+    const std::string hash2021 = testdata::expectedHashOf("rsa2021.pem");
+    const std::string name = folder.write("caf\xE9 \xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87.pem", testdata::readFile(testdata::keyPath("rsa2048.pem")));
+    const std::string twoKeys = folder.write("two\xE9\n.pem", testdata::readFile(testdata::keyPath("rsa2048.pem"))
+                                                                + testdata::readFile(testdata::keyPath("rsa2021.pem")));
+    const std::string twoKeysEscaped = folder.path() + "/two\xE9\\n.pem";
+    const std::string missing = folder.file("gone\xE9.pem");
+    const char *previous = std::getenv("LC_ALL");
+    const std::string restore = previous ? previous : "";
+
+    for (const char *locale : {"", "C", "C.UTF-8"}) {
+        SCOPED_TRACE(std::string("LC_ALL=") + locale);
+        setenv("LC_ALL", locale, 1);
+
+        const testprocess::Result sum = tool({name, "--all", twoKeys});
+        EXPECT_EQ(sum.exitStatus, 0) << sum.err;
+        const std::string sums = hash + "  " + name + "\n" + "\\" + hash + "  " + twoKeysEscaped + "\n"
+                                 + "\\" + hash2021 + "  " + twoKeysEscaped + ":2\n";
+        EXPECT_EQ(sum.out, sums);
+
+        const std::string sumFile = folder.write("sums\xE9", sum.out);
+        const testprocess::Result check = tool({"-c", sumFile});
+        EXPECT_EQ(check.exitStatus, 0) << check.err;
+        EXPECT_EQ(check.out, name + ": OK\n\\" + twoKeysEscaped + ": OK\n\\" + twoKeysEscaped + ":2: OK\n");
+
+        const testprocess::Result gone = tool({missing});
+        EXPECT_EQ(gone.exitStatus, 1);
+        EXPECT_EQ(gone.err, message(missing + ": cannot be opened: No such file or directory"));
+        const testprocess::Result goneListed = tool({"-c"}, hash + "  " + missing + "\n");
+        EXPECT_EQ(goneListed.out, missing + ": FAILED open or read\n");
+        EXPECT_EQ(goneListed.err, message(missing + ": cannot be opened: No such file or directory")
+                                      + message("WARNING: 1 listed file could not be read"));
+
+        const std::string outFile = folder.file("out\xE9.sum");
+        const testprocess::Result written = tool({"-o", outFile, name});
+        EXPECT_EQ(written.exitStatus, 0) << written.err;
+        EXPECT_EQ(testdata::readFile(outFile), hash + "  " + name + "\n");
+    }
+    if (previous)
+        setenv("LC_ALL", restore.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
 }
 
 TEST(ToolOutput, AFileWithMoreKeysGivesTheFirstOrAllOfThem)

@@ -9,6 +9,7 @@
 #include "Process.h"
 #endif
 
+#include <FileNames.h>
 #include <KeyHasher.h>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <openssl/x509.h>
 
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -112,6 +114,8 @@ TEST(ToolReader, EveryFormOfAKeyGivesItsIndependentHash)
 TEST(ToolReader, FailuresSayWhatTheInputIs)
 {
     const std::string noRsaKey = "input: no RSA key in it";
+    // The suggested commands name the file as it was given.
+    const auto reader = [](const char *name) { return testdata::keyPath(std::string("tests/data/reader/") + name); };
     const std::string encrypted = "input: encrypted private key: give the public key or an unencrypted key";
     const struct {
         const char *file;
@@ -130,16 +134,17 @@ TEST(ToolReader, FailuresSayWhatTheInputIs)
         {"tests/data/reader/ec-p256-sec1.der", "input: no RSA key in it (it is an EC private key)"},
         {"tests/data/reader/rsa2048.p12",
          "input: a PKCS #12 file, which is not read; its certificate is: "
-         "openssl pkcs12 -in FILE -nokeys -clcerts | varnel-keyhash"},
+         "openssl pkcs12 -in " + reader("rsa2048.p12") + " -nokeys -clcerts | varnel-keyhash"},
         {"tests/data/reader/openssh-private",
          "input: an OpenSSH private key, which is not read; its public key is: "
-         "ssh-keygen -e -m PKCS8 -f FILE | varnel-keyhash"},
+         "ssh-keygen -e -m PKCS8 -f " + reader("openssh-private") + " | varnel-keyhash"},
         {"tests/data/reader/openssh-public.pub",
          "input: an OpenSSH public key, which is not read; in PKCS #8 form it is: "
-         "ssh-keygen -e -m PKCS8 -f FILE | varnel-keyhash"},
+         "ssh-keygen -e -m PKCS8 -f " + reader("openssh-public.pub") + " | varnel-keyhash"},
         {"tests/data/reader/ssh2-public.pub",
          "input: an SSH2 public key, which is not read; in PKCS #8 form it is: "
-         "ssh-keygen -i -m RFC4716 -f FILE | ssh-keygen -e -m PKCS8 -f /dev/stdin | varnel-keyhash"},
+         "ssh-keygen -i -m RFC4716 -f " + reader("ssh2-public.pub")
+             + " | ssh-keygen -e -m PKCS8 -f /dev/stdin | varnel-keyhash"},
         // Moduli without a key hash: the bound as it is.
         {"tests/data/reader/modulus-2020th-power-of-2.pem",
          "key: modulus 2^2020 is too short for the key hash (moduli above 2^2020 and below 2^2048 work: "
@@ -256,6 +261,34 @@ TEST(ToolReader, FileNamesOutsideAsciiOpen)
     EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(name, false)), testdata::expectedHashOf("rsa2048.pem"));
 }
 
+#if !defined(_WIN32)
+// Names are bytes: every byte string comes back from its text unchanged;
+// valid UTF-8 reads as its characters and any other byte as U+DC80..U+DCFF.
+TEST(ToolReader, NameBytesSurviveTheirText)
+{
+    const struct {
+        std::string bytes;
+        QString text;
+    } cases[] = {
+        {"plain.pem", "plain.pem"},
+        {"caf\xE9.pem", QString("caf") + QChar(0xDCE9) + ".pem"},
+        {"\xD0\xBA\xF0\x9F\x94\x91", QString::fromUtf8("\xD0\xBA\xF0\x9F\x94\x91")},
+        // Overlong, an encoded surrogate, beyond U+10FFFF, cut short, bare.
+        {"\xC0\xAF", QString() + QChar(0xDCC0) + QChar(0xDCAF)},
+        {"\xED\xB2\x80", QString() + QChar(0xDCED) + QChar(0xDCB2) + QChar(0xDC80)},
+        {"\xF4\x90\x80\x80", QString() + QChar(0xDCF4) + QChar(0xDC90) + QChar(0xDC80) + QChar(0xDC80)},
+        {"\xF0\x9F\x94.", QString() + QChar(0xDCF0) + QChar(0xDC9F) + QChar(0xDC94) + "."},
+        {"\x80\xFF\xFE", QString() + QChar(0xDC80) + QChar(0xDCFF) + QChar(0xDCFE)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const QString text = varnel::nameFromBytes(c.bytes);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(varnel::nameBytes(text), c.bytes);
+    }
+}
+#endif
+
 TEST(ToolReader, OnlyRegularFilesAreRead)
 {
     QTemporaryDir dir;
@@ -280,6 +313,66 @@ TEST(ToolReader, OnlyRegularFilesAreRead)
     EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(QStringLiteral("/dev/zero"), false)), "input: not a regular file");
 #endif
 }
+
+#if !defined(_WIN32)
+// The command that a failure suggests for a form that is not read names the
+// file, quoted for the shell, or reads standard input for piped data; run by
+// the shell, it writes the key in a form that is read.
+TEST(ToolReader, SuggestedCommandsGiveTheKey)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string rsa2048 = testdata::expectedHashOf("rsa2048.pem");
+    const std::string sshKey = expectedHashOfInput("tests/data/reader/openssh-public.pub");
+    const struct {
+        const char *input;
+        std::string hash;
+        // The command for the file (FILE stands for its quoted name) and for
+        // standard input.
+        std::string forFile;
+        std::string forStandardInput;
+        // openssl asks for the import password: give it.
+        const char *runWith;
+    } cases[] = {
+        {"rsa2048.p12", rsa2048, "openssl pkcs12 -in FILE -nokeys -clcerts",
+         "openssl pkcs12 -nokeys -clcerts", " -passin pass:varnel"},
+        {"openssh-private", sshKey, "ssh-keygen -e -m PKCS8 -f FILE",
+         "ssh-keygen -y -f /dev/stdin | ssh-keygen -e -m PKCS8 -f /dev/stdin", ""},
+        {"openssh-public.pub", sshKey, "ssh-keygen -e -m PKCS8 -f FILE", "ssh-keygen -e -m PKCS8 -f /dev/stdin", ""},
+        {"ssh2-public.pub", sshKey, "ssh-keygen -i -m RFC4716 -f FILE | ssh-keygen -e -m PKCS8 -f /dev/stdin",
+         "ssh-keygen -i -m RFC4716 -f /dev/stdin | ssh-keygen -e -m PKCS8 -f /dev/stdin", ""},
+    };
+    const bool haveTools = access("/usr/bin/openssl", X_OK) == 0 && access("/usr/bin/ssh-keygen", X_OK) == 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.input);
+        const std::string bytes = testdata::readFile(testdata::keyPath(std::string("tests/data/reader/") + c.input));
+        const std::string copy = dir.path().toStdString() + "/key's copy " + c.input;
+        std::ofstream(copy, std::ios::binary) << bytes;
+        ASSERT_EQ(chmod(copy.c_str(), 0600), 0); // ssh-keygen opens no private key that others can read
+        std::string forFile = c.forFile;
+        forFile.replace(forFile.find("FILE"), 4, "'" + dir.path().toStdString() + "/key'\\''s copy " + c.input + "'");
+
+        const struct {
+            std::string failure;
+            std::string command;
+            std::string input;
+        } runs[] = {
+            {hashOrFailure(varnel::hashKeyFile(QString::fromStdString(copy), false)), forFile, {}},
+            {hashOrFailure(hashBytes(bytes)), c.forStandardInput, bytes},
+        };
+        for (const auto &run : runs) {
+            const auto at = run.failure.find(" is: ");
+            ASSERT_NE(at, std::string::npos) << run.failure;
+            EXPECT_EQ(run.failure.substr(at + 5), run.command + " | varnel-keyhash");
+            if (!haveTools)
+                continue;
+            const testprocess::Result r = testprocess::run({"/bin/sh", "-c", run.command + c.runWith}, run.input);
+            EXPECT_EQ(r.exitStatus, 0) << run.command << "\n" << r.err;
+            EXPECT_EQ(hashOrFailure(hashBytes(r.out)), c.hash) << run.command;
+        }
+    }
+}
+#endif
 
 #if !defined(_WIN32)
 // Encrypted inputs would make OpenSSL's PEM readers ask for a pass phrase: on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // varnel-keyhash as a user runs it: output, key forms, failures and exit
 // statuses.
 

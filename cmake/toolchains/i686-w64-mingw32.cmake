@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Cross-compiles for 32-bit Windows with Debian's MinGW-w64 toolchain (posix
 # thread model): the compilers and where libraries, headers and packages are
 # found. The project runs the cross-built programs under Wine (cmake/Wine.cmake).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Cross-builds the Windows (i686-w64-mingw32) dependencies from Debian's own
 # source packages into a cache folder outside the source tree:
 #   - OpenSSL 3.0 (source package openssl): shared libcrypto only, without

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs what the 32-bit Windows (i686-w64-mingw32) cross build needs, from
 # Debian's archive only: the MinGW-w64 toolchain (posix thread model), Wine to
 # run the cross-built tests, GoogleTest sources, and the tools that build

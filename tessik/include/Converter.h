@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef TESSIK_CONVERTER_H
 #define TESSIK_CONVERTER_H
 

@@ -5,6 +5,7 @@
 # loader refuses it (its symbols are in the Qt 6 version node).
 #
 #   cmake -DWORK=<folder> -DSOURCE_DIR=<libVarnel sources> -DLIBRARY=<Qt 6 libVarnel>
+#         -DTESSIK_LIBRARY=<Qt 6 libTessik>
 #         [-DGENERATOR=<generator>] [-DCXX_COMPILER=<compiler>] -P Qt5HostRefusalTest.cmake
 cmake_minimum_required(VERSION 3.19)
 
@@ -45,9 +46,13 @@ if(NOT at EQUAL -1)
     message(FATAL_ERROR "a Qt 5 host links with -lVarnel against ${qt6_dir}:\n${output}")
 endif()
 
-# The Qt 6 library under the Qt 5 file name, ahead of the host's run path.
+# The Qt 6 library under the Qt 5 file name, ahead of the host's run path,
+# with its own libTessik beside it (the build tree's run paths are relative
+# to the library's folder, so the copy finds its neighbour only there).
 file(MAKE_DIRECTORY ${WORK}/swapped)
 file(COPY_FILE ${LIBRARY} ${WORK}/swapped/libVarnel.so.1)
+get_filename_component(tessik_name ${TESSIK_LIBRARY} NAME)
+file(COPY_FILE ${TESSIK_LIBRARY} ${WORK}/swapped/${tessik_name})
 execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${WORK}/swapped ${host} ${key}
     WORKING_DIRECTORY ${SOURCE_DIR} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(result EQUAL 0)

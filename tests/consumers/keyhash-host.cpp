@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A host application of an installed libVarnel: prints the key hash of the
 // PEM public key file named on its command line, and the version of the
 // library that it runs with.

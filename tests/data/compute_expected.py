@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: Apache-2.0
 """Computes the expected key hashes of the test data, apart from the library.
 
 The key hash is the first 16 bytes of SHA-256 over a 276-byte block: the
@@ -58,6 +59,18 @@ def modulus_of_spki_der(der):
     return int.from_bytes(der[n_start:n_end], "big")
 
 
+def modulus_of_openssh_public(path):
+    """N of a one-line OpenSSH public key: "ssh-rsa BASE64 comment"."""
+    blob = base64.b64decode(path.read_text().split()[1])
+    fields, pos = [], 0
+    while pos < len(blob):
+        length = int.from_bytes(blob[pos:pos + 4], "big")
+        fields.append(blob[pos + 4:pos + 4 + length])
+        pos += 4 + length
+    assert fields[0] == b"ssh-rsa" and len(fields) == 3  # type, e, n
+    return int.from_bytes(fields[2], "big")
+
+
 def minimal_bytes(value):
     return value.to_bytes((value.bit_length() + 7) // 8, "big")
 
@@ -107,10 +120,13 @@ def lines():
         moduli += [synthetic_modulus(length, b) for b in leadings]
     for n in moduli:
         out.append(f"modulus {n:X} {(1 << 2180) // n:X} {key_hash(n)}")
-    for name in ("begin-in-modulus.der", "modulus-2020th-power-of-2.pem", "modulus-1.pem"):
+    for name in ("begin-in-modulus.der", "modulus-2020th-power-of-2.pem", "modulus-1.pem",
+                 "openssh-public.pub"):
         path = READER_INPUTS / name
         if path.suffix == ".der":
             n = modulus_of_spki_der(path.read_bytes())
+        elif path.suffix == ".pub":
+            n = modulus_of_openssh_public(path)
         else:
             n = modulus_of_spki_pem(path)
         out.append(f"input tests/data/reader/{name} {key_hash(n)}")

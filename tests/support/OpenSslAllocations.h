@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef VARNEL_TESTS_OPENSSL_ALLOCATIONS_H
 #define VARNEL_TESTS_OPENSSL_ALLOCATIONS_H
 

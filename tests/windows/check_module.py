@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: Apache-2.0
 """Checks libVarnel.dll as Windows sees it: its export table, its two
 resources (version record and manifest) and the modules it imports.
 

@@ -9,13 +9,19 @@
 #include "OutputForms.h"
 
 #include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 
 #include <KeyHashHelper.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace varnel {
 namespace {
@@ -66,6 +72,7 @@ bool readAll(const QString &name, std::string &bytes, std::string &why)
         }
         return true;
     }
+#if defined(_WIN32)
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) {
         why = file.errorString().toStdString();
@@ -78,6 +85,28 @@ bool readAll(const QString &name, std::string &bytes, std::string &why)
     }
     bytes.assign(data.constData(), static_cast<std::size_t>(data.size()));
     return true;
+#else
+    // By its bytes: Qt's file classes would encode the name with the locale.
+    const int fd = ::open(nameBytes(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    char chunk[8192];
+    ssize_t got = 0;
+    while ((got = ::read(fd, chunk, sizeof chunk)) != 0) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            why = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return true;
+#endif
 }
 
 // The file that a listed name stands for, and which of its keys: the name
@@ -86,7 +115,7 @@ bool readAll(const QString &name, std::string &bytes, std::string &why)
 QString listedFile(const QString &name, std::size_t &keyIndex)
 {
     keyIndex = 0;
-    if (name == "-" || QFileInfo::exists(name))
+    if (name == "-" || fileExists(name))
         return name;
     const auto colon = name.lastIndexOf(':');
     const QString number = name.mid(colon + 1);
@@ -98,7 +127,7 @@ QString listedFile(const QString &name, std::size_t &keyIndex)
     }
     const uint k = number.toUInt();
     const QString prefix = name.left(colon);
-    if (k < 2 || !QFileInfo::exists(prefix))
+    if (k < 2 || !fileExists(prefix))
         return name;
     keyIndex = k - 1;
     return prefix;
@@ -167,7 +196,7 @@ private:
         const QString listed = nameFromBytes(line.name);
         std::size_t keyIndex = 0;
         const QString file = listedFile(listed, keyIndex);
-        if (options_.ignoreMissing && file != "-" && !QFileInfo::exists(file))
+        if (options_.ignoreMissing && file != "-" && !fileExists(file))
             return;
 
         const InputOutcome input = hashKeyFile(file, keyIndex > 0);

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "KeyHasher.h"
 
+#include "FileNames.h"
 #include "KeyReader.h"
+#include "NameEscaping.h"
 
 #include <Converter.h>
 
@@ -127,7 +130,37 @@ KeyHashOutcome hashRsaKey(RSA *key)
     return outcome;
 }
 
-std::string noKeyMessage(const KeyReadResult &read)
+// What a form that is not read is, and for the forms that hold an RSA key
+// the command that writes it in a form that is read, naming the input file
+// (`file`; empty for standard input, which the command then reads).
+std::string unreadFormMessage(UnreadForm form, const std::string &file)
+{
+    const std::string input = file.empty() ? std::string("/dev/stdin") : shellWord(file);
+    switch (form) {
+    case UnreadForm::Pkcs12:
+        return "a PKCS #12 file, which is not read; its certificate is: openssl pkcs12"
+               + (file.empty() ? std::string() : " -in " + input) + " -nokeys -clcerts | varnel-keyhash";
+    case UnreadForm::OpenSshPrivateKey:
+        // From a pipe, ssh-keygen -e cannot take a private key: -y reads it once.
+        return "an OpenSSH private key, which is not read; its public key is: "
+               + (file.empty() ? std::string("ssh-keygen -y -f /dev/stdin | ssh-keygen -e -m PKCS8 -f /dev/stdin")
+                               : "ssh-keygen -e -m PKCS8 -f " + input)
+               + " | varnel-keyhash";
+    case UnreadForm::OpenSshPublicKey:
+        return "an OpenSSH public key, which is not read; in PKCS #8 form it is: ssh-keygen -e -m PKCS8 -f "
+               + input + " | varnel-keyhash";
+    case UnreadForm::Ssh2PublicKey:
+        return "an SSH2 public key, which is not read; in PKCS #8 form it is: ssh-keygen -i -m RFC4716 -f "
+               + input + " | ssh-keygen -e -m PKCS8 -f /dev/stdin | varnel-keyhash";
+    case UnreadForm::EcPrivateKey:
+        return "no RSA key in it (it is an EC private key)";
+    case UnreadForm::None:
+        break;
+    }
+    return "no RSA key in it";
+}
+
+std::string noKeyMessage(const KeyReadResult &read, const std::string &file)
 {
     switch (read.outcome) {
     case KeyReadOutcome::EncryptedPrivateKey:
@@ -138,9 +171,7 @@ std::string noKeyMessage(const KeyReadResult &read)
     }
     if (!read.otherKeyKind.empty())
         return "no RSA key in it (its key is of type " + read.otherKeyKind + ")";
-    if (!read.unreadForm.empty())
-        return read.unreadForm;
-    return "no RSA key in it";
+    return unreadFormMessage(read.form, file);
 }
 
 // A descriptor closed when its owner goes.
@@ -173,8 +204,7 @@ int openForReading(const QString &name)
 #if defined(_WIN32)
     return ::_wopen(reinterpret_cast<const wchar_t *>(name.utf16()), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 #else
-    const QByteArray path = name.toUtf8();
-    return ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    return ::open(nameBytes(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
 #endif
 }
 
@@ -186,8 +216,7 @@ bool isDirectory(const QString &name)
            && (status.st_mode & S_IFMT) == S_IFDIR;
 #else
     struct stat status;
-    const QByteArray path = name.toUtf8();
-    return ::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
+    return ::stat(nameBytes(name).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 #endif
 }
 
@@ -213,14 +242,14 @@ std::string readAll(int fd, std::vector<unsigned char> &bytes)
     }
 }
 
-} // namespace
 
-InputOutcome hashKeys(const unsigned char *data, std::size_t size, bool all)
+// `file` names the input in failures; empty for standard input.
+InputOutcome hashInput(const unsigned char *data, std::size_t size, bool all, const std::string &file)
 {
     // Without `all`, a second key is looked for only to tell that there is one.
     KeyReadResult read = readRsaKeys(data, size, all ? static_cast<std::size_t>(-1) : 2);
     if (read.outcome != KeyReadOutcome::RsaKey || read.keys.empty())
-        return failedInput(noKeyMessage(read));
+        return failedInput(noKeyMessage(read, file));
 
     InputOutcome outcome;
     const std::size_t count = all ? read.keys.size() : 1;
@@ -228,6 +257,13 @@ InputOutcome hashKeys(const unsigned char *data, std::size_t size, bool all)
     for (std::size_t i = 0; i < count; ++i)
         outcome.keys.push_back(hashRsaKey(read.keys[i].get()));
     return outcome;
+}
+
+} // namespace
+
+InputOutcome hashKeys(const unsigned char *data, std::size_t size, bool all)
+{
+    return hashInput(data, size, all, std::string());
 }
 
 KeyHashOutcome hashKey(const unsigned char *data, std::size_t size)
@@ -248,7 +284,7 @@ InputOutcome hashKeyFile(const QString &name, bool all)
         const std::string problem = readAll(0, bytes);
         if (!problem.empty())
             return failedInput(problem);
-        return hashKeys(bytes.data(), bytes.size(), all);
+        return hashInput(bytes.data(), bytes.size(), all, std::string());
     }
 
     const Descriptor file(openForReading(name));
@@ -278,7 +314,7 @@ InputOutcome hashKeyFile(const QString &name, bool all)
     const std::string problem = readAll(file.get(), bytes);
     if (!problem.empty())
         return failedInput(problem);
-    return hashKeys(bytes.data(), bytes.size(), all);
+    return hashInput(bytes.data(), bytes.size(), all, nameBytes(name));
 }
 
 } // namespace varnel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef VARNEL_KEYHASH_KEY_HASHER_H
 #define VARNEL_KEYHASH_KEY_HASHER_H
 
@@ -26,9 +27,10 @@ struct KeyHashOutcome {
 
 struct InputOutcome {
     // Non-empty when the input could not be read or holds no RSA key; `keys`
-    // is empty then. For a form that is not read (PKCS #12, OpenSSH) it
-    // names the command that writes a form that is, with the word FILE
-    // standing for the input.
+    // is empty then. For a form that is not read (PKCS #12, OpenSSH, SSH2)
+    // it gives the command that writes a form that is: for a file, with the
+    // file's name (shell-quoted when needed); for other input, reading its
+    // standard input.
     std::string failure;
     // The RSA keys in input order: the first only, or all when asked. Each may
     // carry a failure of its own (a modulus too short, for example).
@@ -38,7 +40,8 @@ struct InputOutcome {
 };
 
 // The key hashes of the RSA keys in `data` (any form readRsaKeys reads): the
-// first key, or every key when `all` is set.
+// first key, or every key when `all` is set. A suggested command reads its
+// standard input, as for piped data.
 InputOutcome hashKeys(const unsigned char *data, std::size_t size, bool all);
 
 // The same for a file; "-" is standard input. Only regular files are read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "KeyReader.h"
 
 #include "Der.h"
@@ -18,22 +19,6 @@ struct Pkcs12Free {
     void operator()(PKCS12 *p12) const { PKCS12_free(p12); }
 };
 using Pkcs12Ptr = std::unique_ptr<PKCS12, Pkcs12Free>;
-
-// Forms that hold a key but are not read, named in the failure with the
-// command that writes the key in a form that is. FILE stands for the input.
-constexpr char kPkcs12Form[] =
-    "a PKCS #12 file, which is not read; its certificate is: "
-    "openssl pkcs12 -in FILE -nokeys -clcerts | varnel-keyhash";
-constexpr char kOpenSshPrivateForm[] =
-    "an OpenSSH private key, which is not read; its public key is: "
-    "ssh-keygen -e -m PKCS8 -f FILE | varnel-keyhash";
-constexpr char kOpenSshPublicForm[] =
-    "an OpenSSH public key, which is not read; in PKCS #8 form it is: "
-    "ssh-keygen -e -m PKCS8 -f FILE | varnel-keyhash";
-constexpr char kSsh2PublicForm[] =
-    "an SSH2 public key, which is not read; in PKCS #8 form it is: "
-    "ssh-keygen -i -m RFC4716 -f FILE | ssh-keygen -e -m PKCS8 -f /dev/stdin | varnel-keyhash";
-constexpr char kEcPrivateForm[] = "no RSA key in it (it is an EC private key)";
 
 std::string kindOf(int type)
 {
@@ -62,7 +47,7 @@ public:
 
     bool done() const { return keys_.size() >= wanted_; }
     // Something was recognised: a key of any kind or a form that is named.
-    bool recognised() const { return !keys_.empty() || encrypted_ || !otherKind_.empty() || !form_.empty(); }
+    bool recognised() const { return !keys_.empty() || encrypted_ || !otherKind_.empty() || form_ != UnreadForm::None; }
 
     void offer(RsaPtr rsa)
     {
@@ -76,9 +61,9 @@ public:
             otherKind_ = kindOf(type);
     }
 
-    void sawForm(const char *form)
+    void sawForm(UnreadForm form)
     {
-        if (form_.empty())
+        if (form_ == UnreadForm::None)
             form_ = form;
     }
 
@@ -96,7 +81,7 @@ public:
             r.outcome = KeyReadOutcome::NoRsaKey;
             r.otherKeyKind = otherKind_;
             if (otherKind_.empty())
-                r.unreadForm = form_;
+                r.form = form_;
         }
         return r;
     }
@@ -105,7 +90,7 @@ private:
     std::size_t wanted_;
     std::vector<RsaPtr> keys_;
     std::string otherKind_;
-    std::string form_;
+    UnreadForm form_ = UnreadForm::None;
     bool encrypted_ = false;
 };
 
@@ -281,9 +266,9 @@ void readDer(const der::Element &top, Findings &findings)
     } else if (der::smallInteger(kids[0]) == 3 && kids[1].isSequence() && count <= 3) {
         const unsigned char *p = der;
         if (Pkcs12Ptr(d2i_PKCS12(nullptr, &p, lengthOf(size))))
-            findings.sawForm(kPkcs12Form);
+            findings.sawForm(UnreadForm::Pkcs12);
     } else if (der::smallInteger(kids[0]) == 1 && kids[1].isOctetString() && count <= 4) {
-        findings.sawForm(kEcPrivateForm);
+        findings.sawForm(UnreadForm::EcPrivateKey);
     }
 }
 
@@ -291,7 +276,7 @@ void readPemBlock(const PemBlock &block, std::vector<unsigned char> &der, Findin
 {
     const std::string &label = block.label;
     if (label == "OPENSSH PRIVATE KEY") {
-        findings.sawForm(kOpenSshPrivateForm);
+        findings.sawForm(UnreadForm::OpenSshPrivateKey);
         return;
     }
     const bool known = label == PEM_STRING_PUBLIC || label == PEM_STRING_RSA_PUBLIC || label == PEM_STRING_RSA
@@ -303,7 +288,7 @@ void readPemBlock(const PemBlock &block, std::vector<unsigned char> &der, Findin
     if (!known || !decodePemBody(block, der, encrypted))
         return;
     if (label == PEM_STRING_ECPRIVATEKEY) {
-        findings.sawForm(kEcPrivateForm);
+        findings.sawForm(UnreadForm::EcPrivateKey);
         return;
     }
     // Encryption headers make the bytes unreadable without a pass phrase,
@@ -356,7 +341,7 @@ void readSshText(const unsigned char *data, std::size_t size, Findings &findings
     while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
         ++p;
     if (startsWith(p, end, "---- BEGIN SSH2 PUBLIC KEY ----")) {
-        findings.sawForm(kSsh2PublicForm);
+        findings.sawForm(UnreadForm::Ssh2PublicKey);
         return;
     }
     if (!startsWith(p, end, "ssh-") && !startsWith(p, end, "ecdsa-sha2-") && !startsWith(p, end, "sk-"))
@@ -367,7 +352,7 @@ void readSshText(const unsigned char *data, std::size_t size, Findings &findings
         ++p;
     // Every key blob starts with the length of its type name, 00 00 00 0x.
     if (startsWith(p, end, "AAAA"))
-        findings.sawForm(kOpenSshPublicForm);
+        findings.sawForm(UnreadForm::OpenSshPublicKey);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef VARNEL_KEYHASH_KEY_READER_H
 #define VARNEL_KEYHASH_KEY_READER_H
 
@@ -16,6 +17,16 @@ enum class KeyReadOutcome {
     EncryptedPrivateKey  // only an encrypted private key, which is not opened
 };
 
+// Forms that hold a key but are not read; the failure names them.
+enum class UnreadForm {
+    None,
+    Pkcs12,
+    EcPrivateKey,      // SEC 1 "EC PRIVATE KEY", PEM or DER
+    OpenSshPrivateKey,
+    OpenSshPublicKey,  // the one-line "ssh-rsa AAAA..." form
+    Ssh2PublicKey      // "---- BEGIN SSH2 PUBLIC KEY ----"
+};
+
 struct KeyReadResult {
     KeyReadOutcome outcome = KeyReadOutcome::NoRsaKey;
     // In input order; at most the number asked for.
@@ -23,9 +34,8 @@ struct KeyReadResult {
     // For NoRsaKey: the kind of the first non-RSA key seen ("EC", "ED25519"),
     // or empty when no key at all was found.
     std::string otherKeyKind;
-    // For NoRsaKey: what the input is when it is a form that is not read
-    // ("a PKCS #12 file ..."), with what to do about it; empty otherwise.
-    std::string unreadForm;
+    // For NoRsaKey: what the input is when it is a form that is not read.
+    UnreadForm form = UnreadForm::None;
 };
 
 // Finds the RSA keys in `data`, PEM (any number of blocks, with text between

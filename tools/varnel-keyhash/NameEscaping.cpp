@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "NameEscaping.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace varnel {
 
 bool needsEscaping(const std::string &name)
@@ -43,10 +46,10 @@ bool unescapeName(const std::string &escaped, std::string &name)
     return true;
 }
 
-std::string quotedName(const std::string &name)
+namespace {
+
+std::string shellQuoted(const std::string &name)
 {
-    if (!needsEscaping(name))
-        return name;
     // Plain characters go between single quotes; a newline or carriage
     // return becomes $'\n' or $'\r' outside them, a quote '\''.
     std::string out;
@@ -70,7 +73,23 @@ std::string quotedName(const std::string &name)
         }
     }
     setOpen(false);
-    return out;
+    return out.empty() ? "''" : out;
+}
+
+} // namespace
+
+std::string quotedName(const std::string &name)
+{
+    return needsEscaping(name) ? shellQuoted(name) : name;
+}
+
+std::string shellWord(const std::string &name)
+{
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+               || (c != '\0' && std::strchr("@%+=:,./-_", c) != nullptr);
+    });
+    return plain ? name : shellQuoted(name);
 }
 
 } // namespace varnel

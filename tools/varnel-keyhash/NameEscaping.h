@@ -24,6 +24,10 @@ bool unescapeName(const std::string &escaped, std::string &name);
 // when it holds a newline, a carriage return or a backslash.
 std::string quotedName(const std::string &name);
 
+// `name` as one word of a shell command: as it is when it holds only
+// letters, digits and @%+=:,./-_, otherwise quoted as quotedName quotes.
+std::string shellWord(const std::string &name);
+
 } // namespace varnel
 
 #endif

@@ -2,6 +2,7 @@
 #include "Output.h"
 
 #include "Console.h"
+#include "FileNames.h"
 #include "NameEscaping.h"
 
 #include <cerrno>
@@ -18,22 +19,22 @@ bool Output::open(std::string &why)
         setBinaryMode(stdout);
         return true;
     }
-    file_ = std::make_unique<QSaveFile>(fileName_);
-    if (!file_->open(QIODevice::WriteOnly)) {
-        why = quotedName(fileName_.toStdString()) + ": cannot be written: "
-              + file_->errorString().toStdString();
+    file_ = std::make_unique<ReplacingFile>(fileName_);
+    std::string reason;
+    if (!file_->open(reason)) {
+        why = quotedName(nameBytes(fileName_)) + ": cannot be written: " + reason;
         return false;
     }
     return true;
 }
 
-void Output::writeFailed(const QString &reason)
+void Output::writeFailed(const std::string &reason)
 {
     if (!failure_.empty())
         return;
     const std::string target = fileName_.isEmpty() ? std::string("standard output")
-                                                   : quotedName(fileName_.toStdString());
-    failure_ = "cannot write " + target + ": " + reason.toStdString();
+                                                   : quotedName(nameBytes(fileName_));
+    failure_ = "cannot write " + target + ": " + reason;
 }
 
 void Output::text(const std::string &utf8)
@@ -45,7 +46,7 @@ void Output::text(const std::string &utf8)
         return;
     }
     if (!writeText(stdout, utf8))
-        writeFailed(QString::fromLocal8Bit(std::strerror(errno)));
+        writeFailed(std::strerror(errno));
 }
 
 void Output::bytes(const unsigned char *data, std::size_t size)
@@ -53,26 +54,27 @@ void Output::bytes(const unsigned char *data, std::size_t size)
     if (!failure_.empty())
         return;
     if (file_) {
-        if (file_->write(reinterpret_cast<const char *>(data), static_cast<qint64>(size))
-            != static_cast<qint64>(size))
-            writeFailed(file_->errorString());
+        std::string reason;
+        if (!file_->write(data, size, reason))
+            writeFailed(reason);
         return;
     }
     if (std::fwrite(data, 1, size, stdout) != size)
-        writeFailed(QString::fromLocal8Bit(std::strerror(errno)));
+        writeFailed(std::strerror(errno));
 }
 
 bool Output::finish(bool keep, std::string &why)
 {
     if (file_) {
+        std::string reason;
         if (!keep || !failure_.empty())
-            file_->cancelWriting();
-        else if (!file_->commit())
-            writeFailed(file_->errorString());
+            file_->cancel();
+        else if (!file_->commit(reason))
+            writeFailed(reason);
         // An uncommitted temporary file is removed here.
         file_.reset();
     } else if (failure_.empty() && std::fflush(stdout) != 0) {
-        writeFailed(QString::fromLocal8Bit(std::strerror(errno)));
+        writeFailed(std::strerror(errno));
     }
     why = failure_;
     return failure_.empty();

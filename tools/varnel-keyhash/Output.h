@@ -7,7 +7,8 @@
 // run succeeds, so that a failed run leaves no partial or empty file. Every
 // write is checked; the first failure is kept and reported once.
 
-#include <QtCore/QSaveFile>
+#include "ReplacingFile.h"
+
 #include <QtCore/QString>
 
 #include <memory>
@@ -36,10 +37,10 @@ public:
     bool finish(bool keep, std::string &why);
 
 private:
-    void writeFailed(const QString &reason);
+    void writeFailed(const std::string &reason);
 
     QString fileName_;
-    std::unique_ptr<QSaveFile> file_;
+    std::unique_ptr<ReplacingFile> file_;
     std::string failure_;
 };
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // varnel-keyhash: prints the key hash of RSA keys, one line per key, and
 // checks lists of them.
 
@@ -43,12 +44,13 @@ int main(int argc, char **argv)
     // LF line ends on every system: no text-mode translation on Windows.
     varnel::setBinaryMode(stdout);
     varnel::setBinaryMode(stderr);
-    // Qt reads the arguments; on Windows from the UTF-16 command line.
+    // Arguments come from the UTF-16 command line on Windows; elsewhere they
+    // are names as bytes, taken whatever the locale.
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName("varnel-keyhash");
     QCoreApplication::setApplicationVersion(VarnelLib::getVersion());
 
-    varnel::CommandLine line = varnel::parseCommandLine(QCoreApplication::arguments());
+    varnel::CommandLine line = varnel::parseCommandLine(varnel::commandLineArguments(argc, argv));
     switch (line.action) {
     case varnel::CommandLine::UsageError:
         varnel::reportError(line.text);

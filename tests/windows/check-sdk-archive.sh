@@ -23,11 +23,16 @@ fail() {
 expected_hash=$(awk -v key="$key" '$1 == "key" && $2 == key { print $3 }' "$source/tests/data/expected.txt")
 [[ $expected_hash =~ ^[0-9A-F]{32}$ ]] || fail "tests/data/expected.txt has no hash for $key"
 
-cmake --build "$build" --target win32_archive >"$work.archive.log" 2>&1 ||
-    { cat "$work.archive.log"; fail "the archive cannot be made"; }
+# The archive is made by the build (target win32_archive), not here: a build
+# now would relink the DLLs under the tests that run meanwhile.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 name=libVarnel-$version-win32
-[[ -f $build/$name.zip ]] || fail "no $name.zip in $build"
+[[ -f $build/$name.zip ]] ||
+    fail "no $name.zip in $build: build the target win32_archive first (cmake --build $build --target all win32_archive)"
+for made in "$build/bin/libVarnel.dll" "$build/bin/libTessik.dll" "$build/bin/varnel-keyhash.exe"; do
+    [[ ! $made -nt $build/$name.zip ]] ||
+        fail "$name.zip is older than $made: build the target win32_archive again"
+done
 (cd "$build" && sha256sum --quiet -c SHA256SUMS) || fail "$name.zip does not match its SHA256SUMS"
 
 rm -rf "$work"

@@ -39,22 +39,10 @@ openssl req -in "$out/rsa2048-csr.pem" -outform DER -out "$out/rsa2048-csr.der"
 openssl req -x509 -new -key "$private" -subj "/CN=-----BEGIN CERTIFICATE-----" -days 36500 \
     -outform DER -out "$out/cert-begin-in-subject.der"
 
-# A SubjectPublicKeyInfo whose modulus bytes hold "-----BEGIN ".
-der begin-in-modulus.der <<CNF
-asn1=SEQUENCE:spki
-[spki]
-algorithm=SEQUENCE:rsa
-key=BITWRAP,SEQUENCE:rsakey
-[rsa]
-oid=OID:rsaEncryption
-parameters=NULL
-[rsakey]
-n=INTEGER:0xC3$(printf '5A%.0s' $(seq 1 100))2D2D2D2D2D424547494E20$(printf 'A5%.0s' $(seq 1 143))01
-e=INTEGER:65537
-CNF
-
-# The modulus 2^2020, which has 2021 bits but no key hash, and the modulus 1.
-for case in "modulus-2020th-power-of-2.der 0x1$(printf '0%.0s' $(seq 1 505))" "modulus-1.der 1"; do
+# SubjectPublicKeyInfos of chosen moduli: one whose bytes hold "-----BEGIN ",
+# 2^2020 (2021 bits but no key hash) and 1.
+for case in "begin-in-modulus.der 0xC3$(printf '5A%.0s' $(seq 1 100))2D2D2D2D2D424547494E20$(printf 'A5%.0s' $(seq 1 143))01" \
+            "modulus-2020th-power-of-2.der 0x1$(printf '0%.0s' $(seq 1 505))" "modulus-1.der 1"; do
     read -r name n <<<"$case"
     der "$name" <<CNF
 asn1=SEQUENCE:spki

@@ -37,6 +37,7 @@
 #include <benchmark/benchmark.h>
 
 #include <openssl/err.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/pem.h>
@@ -108,12 +109,13 @@ void sha256(const unsigned char *data, std::size_t size, unsigned char *digest)
     SHA256_Final(digest, &sha);
 }
 
-// The registration of AES-256-CBC that every call must make sure of: a
-// look-up of its two names in the cipher table, and the registration only
-// when they do not lead to it (registering on every call would rewrite the
-// table under threads that read it).
+// The registration of AES-256-CBC that every call must make sure of: the
+// once-only filling of the cipher table, a look-up of its two names, and the
+// registration only when they do not lead to it (registering on every call
+// would rewrite the table under threads that read it).
 bool ensureCipherRegistered()
 {
+    OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS, nullptr);
     const EVP_CIPHER *const cipher = EVP_aes_256_cbc();
     const int nid = EVP_CIPHER_nid(cipher);
     const auto registered = [cipher](const char *name) {

@@ -8,6 +8,7 @@
 
 #include <Converter.h>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/pem.h>
@@ -45,12 +46,16 @@ BignumPtr divideDividendBy(const BIGNUM *n)
     return quotient;
 }
 
-// Hosts rely on AES-256-CBC being registered by name after any call. The
-// registration replaces the table's entries for both of its names and frees
-// the old ones, which a thread that lists the table meanwhile may still read;
-// so it is made only when a name does not lead to the cipher already.
+// Hosts rely on AES-256-CBC being registered by name after any call. A
+// registration replaces the table's entries for its names and frees the old
+// ones, which a thread that lists the table meanwhile may still read; so the
+// table is filled the way OpenSSL fills it before any cipher look-up or
+// listing (once per process, under its own once-lock, which a listing takes
+// too), and the cipher is added by hand only when its names still do not lead
+// to it (a host removed them, or OpenSSL was told not to load its ciphers).
 void registerAes256Cbc()
 {
+    OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS, nullptr);
     const EVP_CIPHER *const cipher = EVP_aes_256_cbc();
     const int nid = EVP_CIPHER_nid(cipher);
     const auto registered = [cipher](const char *name) {

@@ -96,8 +96,12 @@ TEST(CipherRegistration, NamesLeadToAes256CbcAfterEveryCall)
 
 // A host thread that lists OpenSSL's ciphers (as TLS stacks and diagnostic
 // screens do) while other threads hash reads only entries that stay alive.
+// OpenSSL fills its cipher table once, at the first look-up; the listing here
+// also walks the raw name table, which no once-lock guards, so the table is
+// filled before it starts. What must not happen is a rewrite on every call.
 TEST(Concurrency, ListingCiphersWhileOthersHash)
 {
+    ASSERT_NE(EVP_get_cipherbyname("AES-256-CBC"), nullptr);
     const std::string pem = testdata::readFile(testdata::keyPath("rsa2048.pem"));
     const QString expected = QString::fromStdString(testdata::expectedHashOf("rsa2048.pem"));
     std::atomic<int> hashersLeft{4};

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -276,6 +278,18 @@ TEST(ToolOutput, AnOutputFileAppearsWholeOrNotAtAll)
             EXPECT_EQ(testdata::readFile(out), line + line);
         }
     }
+
+    // A FIFO (as a device would be: not tried here, a regression would
+    // replace a device of the machine) is not replaced by a regular file.
+    const std::string fifo = folder.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const testprocess::Result refused = tool({"-o", fifo, good});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_NE(refused.err.find(fifo + ": cannot be written: not a regular file"), std::string::npos) << refused.err;
+    struct stat status {};
+    ASSERT_EQ(stat(fifo.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    std::remove(fifo.c_str());
 
     const std::string noFolder = folder.file("no-folder/keys.sum");
     const testprocess::Result unwritable = tool({"-o", noFolder, good});

@@ -4,6 +4,7 @@
 #include "FileNames.h"
 
 #if defined(_WIN32)
+#include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
 #else
 #include <cerrno>
@@ -19,6 +20,11 @@
 
 namespace varnel {
 
+namespace {
+constexpr char kNotARegularFile[] =
+    "not a regular file, which is all -o replaces (redirect standard output to a pipe or device)";
+} // namespace
+
 #if defined(_WIN32)
 
 struct ReplacingFile::State {
@@ -32,6 +38,11 @@ ReplacingFile::~ReplacingFile() = default; // QSaveFile removes an uncommitted f
 
 bool ReplacingFile::open(std::string &why)
 {
+    const QFileInfo target(state_->file.fileName());
+    if (target.exists() && !target.isFile()) {
+        why = target.isDir() ? "is a directory" : kNotARegularFile;
+        return false;
+    }
     if (state_->file.open(QIODevice::WriteOnly))
         return true;
     why = state_->file.errorString().toStdString();
@@ -97,6 +108,13 @@ bool ReplacingFile::open(std::string &why)
     if (exists) {
         if (S_ISDIR(status.st_mode)) {
             why = std::strerror(EISDIR);
+            return false;
+        }
+        // The rename would put a regular file in the place of a FIFO or a
+        // device (/dev/full, a terminal); output for those goes to
+        // standard output instead.
+        if (!S_ISREG(status.st_mode)) {
+            why = kNotARegularFile;
             return false;
         }
         // A file that may not be written is not replaced either.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -135,6 +137,14 @@ TEST_F(ToolCheck, EachCheckFileIsCountedAndAMissingOneFails)
     EXPECT_EQ(r.out, a + ": FAILED\n" + a + ": OK\n");
     EXPECT_EQ(r.err, message("WARNING: 1 computed checksum did NOT match")
                          + message(none + ": No such file or directory"));
+
+    // A FIFO without a writer is refused at once, not waited on.
+    const std::string fifo = folder.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const testprocess::Result special = tool({"-c", fifo, good});
+    EXPECT_EQ(special.exitStatus, 1);
+    EXPECT_EQ(special.out, a + ": OK\n");
+    EXPECT_EQ(special.err, message(fifo + ": not a regular file"));
 }
 
 TEST_F(ToolCheck, BlocksAndEveryKeyOfAFileCheckOut)

@@ -8,20 +8,11 @@
 #include "Output.h"
 #include "OutputForms.h"
 
-#include <QtCore/QFile>
-
 #include <KeyHashHelper.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <vector>
-
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace varnel {
 namespace {
@@ -58,56 +49,8 @@ std::string shownName(const std::string &name)
     return "\\" + escapeName(name);
 }
 
-bool readAll(const QString &name, std::string &bytes, std::string &why)
-{
-    if (name == "-") {
-        setBinaryMode(stdin);
-        char chunk[8192];
-        std::size_t got = 0;
-        while ((got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0)
-            bytes.append(chunk, got);
-        if (std::ferror(stdin)) {
-            why = "cannot be read";
-            return false;
-        }
-        return true;
-    }
-#if defined(_WIN32)
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        why = file.errorString().toStdString();
-        return false;
-    }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        why = file.errorString().toStdString();
-        return false;
-    }
-    bytes.assign(data.constData(), static_cast<std::size_t>(data.size()));
-    return true;
-#else
-    // By its bytes: Qt's file classes would encode the name with the locale.
-    const int fd = ::open(nameBytes(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    char chunk[8192];
-    ssize_t got = 0;
-    while ((got = ::read(fd, chunk, sizeof chunk)) != 0) {
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            why = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        bytes.append(chunk, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return true;
-#endif
-}
+// A check file holds a line per key; more than this is not one.
+constexpr std::size_t kMaxCheckFileSize = 256u << 20;
 
 // The file that a listed name stands for, and which of its keys: the name
 // itself, or for "NAME:K" (as --all writes them) key K of NAME when no file
@@ -141,11 +84,17 @@ public:
     bool checkFile(const QString &checkFile)
     {
         const std::string checkName = quotedName(nameBytes(checkFile));
-        std::string bytes, why;
-        if (!readAll(checkFile, bytes, why)) {
-            reportError(checkName + ": " + why);
+        std::vector<unsigned char> read;
+        const std::string why = readInput(checkFile, kMaxCheckFileSize,
+                                          "larger than 256 MiB, which no check file is", read);
+        if (!why.empty()) {
+            // A check file that cannot be opened is told in sha256sum's
+            // words: the system's reason alone.
+            const std::string openFailed = "cannot be opened: ";
+            reportError(checkName + ": " + (why.rfind(openFailed, 0) == 0 ? why.substr(openFailed.size()) : why));
             return false;
         }
+        const std::string bytes(read.begin(), read.end());
         Counts counts;
         // Lines that end in a zero byte (written with -z) are read as such,
         // asked for or not: no other line holds one.

@@ -220,7 +220,7 @@ bool isDirectory(const QString &name)
 #endif
 }
 
-std::string readAll(int fd, std::vector<unsigned char> &bytes)
+std::string readAll(int fd, std::size_t limit, const std::string &tooLarge, std::vector<unsigned char> &bytes)
 {
     unsigned char chunk[16384];
     for (;;) {
@@ -236,12 +236,11 @@ std::string readAll(int fd, std::vector<unsigned char> &bytes)
                 continue;
             return std::string("cannot be read: ") + std::strerror(errno);
         }
-        if (bytes.size() + static_cast<std::size_t>(got) > kMaxInputSize)
-            return "larger than 16 MiB, which no key file is";
+        if (bytes.size() + static_cast<std::size_t>(got) > limit)
+            return tooLarge;
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
 }
-
 
 // `file` names the input in failures; empty for standard input.
 InputOutcome hashInput(const unsigned char *data, std::size_t size, bool all, const std::string &file)
@@ -274,17 +273,14 @@ KeyHashOutcome hashKey(const unsigned char *data, std::size_t size)
     return std::move(outcome.keys.front());
 }
 
-InputOutcome hashKeyFile(const QString &name, bool all)
+std::string readInput(const QString &name, std::size_t limit, const std::string &tooLarge,
+                      std::vector<unsigned char> &bytes)
 {
-    std::vector<unsigned char> bytes;
     if (name == QLatin1String("-")) {
 #if defined(_WIN32)
         ::_setmode(0, _O_BINARY);
 #endif
-        const std::string problem = readAll(0, bytes);
-        if (!problem.empty())
-            return failedInput(problem);
-        return hashInput(bytes.data(), bytes.size(), all, std::string());
+        return readAll(0, limit, tooLarge, bytes);
     }
 
     const Descriptor file(openForReading(name));
@@ -292,8 +288,8 @@ InputOutcome hashKeyFile(const QString &name, bool all)
         const std::string why = std::strerror(errno);
         // Windows opens no directory; say what it is, as on other systems.
         if (isDirectory(name))
-            return failedInput("is a directory");
-        return failedInput("cannot be opened: " + why);
+            return "is a directory";
+        return "cannot be opened: " + why;
     }
 #if defined(_WIN32)
     struct _stat64 status;
@@ -303,18 +299,24 @@ InputOutcome hashKeyFile(const QString &name, bool all)
     const int statted = ::fstat(file.get(), &status);
 #endif
     if (statted != 0)
-        return failedInput(std::string("cannot be read: ") + std::strerror(errno));
+        return std::string("cannot be read: ") + std::strerror(errno);
     if ((status.st_mode & S_IFMT) == S_IFDIR)
-        return failedInput("is a directory");
+        return "is a directory";
     if ((status.st_mode & S_IFMT) != S_IFREG)
-        return failedInput("not a regular file");
-    if (static_cast<unsigned long long>(status.st_size) > kMaxInputSize)
-        return failedInput("larger than 16 MiB, which no key file is");
+        return "not a regular file";
+    if (static_cast<unsigned long long>(status.st_size) > limit)
+        return tooLarge;
     bytes.reserve(static_cast<std::size_t>(status.st_size));
-    const std::string problem = readAll(file.get(), bytes);
+    return readAll(file.get(), limit, tooLarge, bytes);
+}
+
+InputOutcome hashKeyFile(const QString &name, bool all)
+{
+    std::vector<unsigned char> bytes;
+    const std::string problem = readInput(name, kMaxInputSize, "larger than 16 MiB, which no key file is", bytes);
     if (!problem.empty())
         return failedInput(problem);
-    return hashInput(bytes.data(), bytes.size(), all, nameBytes(name));
+    return hashInput(bytes.data(), bytes.size(), all, name == QLatin1String("-") ? std::string() : nameBytes(name));
 }
 
 } // namespace varnel

@@ -47,6 +47,14 @@ InputOutcome hashKeys(const unsigned char *data, std::size_t size, bool all);
 // The same for a file; "-" is standard input. Only regular files are read.
 InputOutcome hashKeyFile(const QString &name, bool all);
 
+// Reads a whole input into `bytes`: standard input for "-", otherwise a
+// regular file, opened without blocking (a FIFO without a writer, a device)
+// and not inherited by child processes, by the bytes of its name on POSIX
+// systems and its UTF-16 name on Windows. At most `limit` bytes: a larger
+// input gives `tooLarge`. Empty when all was read, else why not.
+std::string readInput(const QString &name, std::size_t limit, const std::string &tooLarge,
+                      std::vector<unsigned char> &bytes);
+
 // The first RSA key of `data` only, or why there is none.
 KeyHashOutcome hashKey(const unsigned char *data, std::size_t size);
 

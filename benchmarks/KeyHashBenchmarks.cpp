@@ -28,6 +28,8 @@
 // run.py (the bench preset) runs them all and prints the ratios; it also counts the
 // instructions of single calls under valgrind (see --calls in main).
 
+#include "CipherRegistration.h"
+#include "KeyFile.h"
 #include "KeyHashLayout.h"
 #include "OpenSslOwners.h"
 
@@ -37,17 +39,9 @@
 #include <benchmark/benchmark.h>
 
 #include <openssl/err.h>
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/objects.h>
 #include <openssl/pem.h>
 #include <openssl/sha.h>
-
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -109,27 +103,10 @@ void sha256(const unsigned char *data, std::size_t size, unsigned char *digest)
     SHA256_Final(digest, &sha);
 }
 
-// The registration of AES-256-CBC that every call must make sure of: the
-// once-only filling of the cipher table, a look-up of its two names, and the
-// registration only when they do not lead to it (registering on every call
-// would rewrite the table under threads that read it).
-bool ensureCipherRegistered()
-{
-    OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS, nullptr);
-    const EVP_CIPHER *const cipher = EVP_aes_256_cbc();
-    const int nid = EVP_CIPHER_nid(cipher);
-    const auto registered = [cipher](const char *name) {
-        return OBJ_NAME_get(name, OBJ_NAME_TYPE_CIPHER_METH) == reinterpret_cast<const char *>(cipher);
-    };
-    if (registered(OBJ_nid2sn(nid)) && registered(OBJ_nid2ln(nid)))
-        return true;
-    return EVP_add_cipher(cipher) == 1;
-}
-
 // The computation of the key hash from N, step by step as it must be done.
 bool mandatoryHash(const RSA *key, unsigned char *keyHash)
 {
-    ensureCipherRegistered();
+    registerAes256Cbc();
     const BIGNUM *n = nullptr;
     RSA_get0_key(key, &n, nullptr, nullptr);
     const BignumPtr dividend(BN_new());
@@ -166,33 +143,10 @@ bool mandatoryFloor()
     return mandatoryHash(key.get(), keyHash);
 }
 
-FilePtr openAsKeyFile()
-{
-#if defined(_WIN32)
-    return FilePtr(std::fopen(kKeyPath.c_str(), "r"));
-#else
-    struct stat info;
-    if (::stat(kKeyPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return nullptr;
-    const int fd = ::open(kKeyPath.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0
-        || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    FilePtr file(::fdopen(fd, "r"));
-    if (!file)
-        ::close(fd);
-    return file;
-#endif
-}
-
 bool fileMandatoryFloor()
 {
-    const FilePtr file = openAsKeyFile();
+    // The key file opened and checked as the library opens it.
+    const FilePtr file = openKeyFile(QString::fromStdString(kKeyPath)).stream;
     RsaPtr empty(RSA_new());
     RSA *slot = empty.get();
     const RsaPtr key(PEM_read_RSA_PUBKEY(file.get(), &slot, nullptr, nullptr));
@@ -242,7 +196,8 @@ bool partMandatoryHash()
 
 bool partAddCipher()
 {
-    return ensureCipherRegistered();
+    registerAes256Cbc();
+    return true;
 }
 
 const BIGNUM *modulus()

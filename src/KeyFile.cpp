@@ -123,12 +123,11 @@ long long regularFileSize(int fd)
     return static_cast<long long>(info.st_size);
 }
 
-// Reads from here on block as usual.
+// O_NONBLOCK stays set: it changes nothing for the reads of a file on a
+// disk, and keeps a regular file whose reads would wait (/proc/kmsg) from
+// blocking the host.
 FilePtr streamOf(Descriptor fd)
 {
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return nullptr;
     FilePtr stream(::fdopen(fd.get(), "r"));
     if (stream)
         (void)fd.release();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "KeyHashHelper.h"
 
+#include "CipherRegistration.h"
 #include "KeyFile.h"
 #include "KeyHashLayout.h"
 #include "NpMessage.h"
@@ -8,9 +9,7 @@
 
 #include <Converter.h>
 
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/objects.h>
 #include <openssl/pem.h>
 #include <openssl/sha.h>
 
@@ -44,25 +43,6 @@ BignumPtr divideDividendBy(const BIGNUM *n)
     if (!quotient || !BN_div(quotient.get(), nullptr, dividend.get(), n, ctx.get()))
         return nullptr;
     return quotient;
-}
-
-// Hosts rely on AES-256-CBC being registered by name after any call. A
-// registration replaces the table's entries for its names and frees the old
-// ones, which a thread that lists the table meanwhile may still read; so the
-// table is filled the way OpenSSL fills it before any cipher look-up or
-// listing (once per process, under its own once-lock, which a listing takes
-// too), and the cipher is added by hand only when its names still do not lead
-// to it (a host removed them, or OpenSSL was told not to load its ciphers).
-void registerAes256Cbc()
-{
-    OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS, nullptr);
-    const EVP_CIPHER *const cipher = EVP_aes_256_cbc();
-    const int nid = EVP_CIPHER_nid(cipher);
-    const auto registered = [cipher](const char *name) {
-        return OBJ_NAME_get(name, OBJ_NAME_TYPE_CIPHER_METH) == reinterpret_cast<const char *>(cipher);
-    };
-    if (!registered(OBJ_nid2sn(nid)) || !registered(OBJ_nid2ln(nid)))
-        EVP_add_cipher(cipher);
 }
 
 // Without a callback OpenSSL asks for the pass phrase of a PEM block with

@@ -18,7 +18,7 @@ std::string valueHex(const KeyHashOutcome &key, bool block)
 {
     if (block)
         return hexDigits(key.block.data(), key.block.size());
-    return key.text.toStdString();
+    return key.text;
 }
 
 void writeKey(Output &out, const ToolOptions &options, const KeyHashOutcome &key,

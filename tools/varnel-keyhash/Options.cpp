@@ -206,7 +206,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
 
     if (parser.isSet(expect)) {
         o.expected = parser.value(expect).toUpper().toStdString();
-        const std::size_t digits = 2u * (o.block ? layout::kBlockSize : KeyHashHelper::KeyHashSize);
+        const std::size_t digits = 2u * (o.block ? layout::kBlockSize : layout::kKeyHashSize);
         if (o.expected.size() != digits || !isHex(o.expected))
             return usageError("--expect=" + parser.value(expect).toStdString() + ": not "
                               + (o.block ? "a public key block (" : "a key hash (")

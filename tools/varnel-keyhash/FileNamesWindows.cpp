@@ -19,8 +19,17 @@ struct LocalFree_ {
     void operator()(LPWSTR *p) const { ::LocalFree(p); }
 };
 
-struct FindClose_ {
-    void operator()(HANDLE h) const { ::FindClose(h); }
+// A directory search, closed when its owner goes.
+struct FindHandle {
+    explicit FindHandle(HANDLE h) : handle(h) {}
+    ~FindHandle()
+    {
+        if (handle != INVALID_HANDLE_VALUE)
+            ::FindClose(handle);
+    }
+    FindHandle(const FindHandle &) = delete;
+    FindHandle &operator=(const FindHandle &) = delete;
+    HANDLE handle;
 };
 
 QString fromWide(const wchar_t *text)
@@ -103,17 +112,14 @@ QStringList expandWildcards(const QStringList &arguments)
             // The system matches the pattern, as for MinGW's own expansion,
             // and lists hidden and system files as well.
             WIN32_FIND_DATAW found;
-            const std::unique_ptr<void, FindClose_> search(
-                ::FindFirstFileExW(nativeName(argument).c_str(), FindExInfoBasic, &found,
-                                   FindExSearchNameMatch, nullptr, 0));
-            if (search.get() != INVALID_HANDLE_VALUE) {
+            const FindHandle search(::FindFirstFileExW(nativeName(argument).c_str(), FindExInfoBasic, &found,
+                                                       FindExSearchNameMatch, nullptr, 0));
+            if (search.handle != INVALID_HANDLE_VALUE) {
                 do {
                     const QString match = fromWide(found.cFileName);
                     if (match != "." && match != "..")
                         matches << match;
-                } while (::FindNextFileW(search.get(), &found));
-            } else {
-                (void)search.release(); // nothing to close
+                } while (::FindNextFileW(search.handle, &found));
             }
         }
         if (matches.isEmpty()) {

@@ -42,6 +42,12 @@ void writeKey(Output &out, const ToolOptions &options, const KeyHashOutcome &key
     }
 }
 
+// A key without a key hash: its modulus is too short or too long.
+bool hasNoKeyHash(const KeyHashOutcome &key)
+{
+    return key.failure.find("for the key hash (") != std::string::npos;
+}
+
 } // namespace
 
 int runHashMode(const ToolOptions &options)
@@ -62,19 +68,36 @@ int runHashMode(const ToolOptions &options)
             allHashed = false;
             continue;
         }
+        std::size_t written = 0;
+        std::size_t skipped = 0;
         for (std::size_t i = 0; i < input.keys.size(); ++i) {
             const std::string keyName = i == 0 ? name : name + ":" + std::to_string(i + 1);
             const KeyHashOutcome &key = input.keys[i];
             if (!key.failure.empty()) {
-                reportError(quotedName(keyName) + ": " + key.failure);
-                allHashed = false;
+                if (options.skipUnhashable && hasNoKeyHash(key)) {
+                    reportError(quotedName(keyName) + ": skipped: " + key.failure);
+                    ++skipped;
+                } else {
+                    reportError(quotedName(keyName) + ": " + key.failure);
+                    allHashed = false;
+                }
                 continue;
             }
             writeKey(out, options, key, keyName);
+            ++written;
         }
-        if (input.moreKeys)
-            reportError(quotedName(name) + ": warning: holds more than one RSA key; the first is"
-                                           " hashed (--all hashes each)");
+        if (input.moreKeys) {
+            reportError(quotedName(name) + (written > 0
+                                                ? ": warning: holds more than one RSA key; the first is hashed"
+                                                  " (--all hashes each)"
+                                                : ": warning: holds more than one RSA key; the first has no key"
+                                                  " hash and the others are not tried (--all hashes each)"));
+        }
+        if (written == 0 && skipped > 0) {
+            // Every key was skipped: nothing of this file is recorded.
+            reportError(quotedName(name) + ": no key in it has a key hash");
+            allHashed = false;
+        }
     }
 
     if (!out.finish(allHashed, why)) {

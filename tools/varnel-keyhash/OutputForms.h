@@ -5,12 +5,12 @@
 // The text of each output form: "HASH  NAME" lines, hex digits alone, and C
 // source. Hashes and blocks are bytes here; names are UTF-8.
 
+#include "OptionTable.h"
+
 #include <cstddef>
 #include <string>
 
 namespace varnel {
-
-enum class OutputForm { Sum, Hex, C, Raw };
 
 // Upper-case hex digits of `size` bytes.
 std::string hexDigits(const unsigned char *bytes, std::size_t size);

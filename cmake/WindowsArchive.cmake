@@ -116,14 +116,12 @@ install(DIRECTORY ${varnel_notices_dir}/ DESTINATION ${varnel_doc_dir}/third-par
 # Installed into a staging folder and zipped there with sorted entries and the
 # time of SOURCE_DATE_EPOCH, so that the archive is as reproducible as the
 # files in it. SHA256SUMS is written beside it.
-find_program(VARNEL_ZIP_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
-find_program(VARNEL_ZIP_PYTHON NAMES python3)
 set(varnel_sdk_stage ${PROJECT_BINARY_DIR}/sdk-stage)
 set(VARNEL_SDK_ARCHIVE ${PROJECT_BINARY_DIR}/${varnel_sdk_name}.zip)
 add_custom_target(win32_archive
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${varnel_sdk_stage}
     COMMAND ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${varnel_sdk_stage}/${varnel_sdk_name}
-    COMMAND ${VARNEL_ZIP_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/windows/make-zip.py
+    COMMAND ${VARNEL_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/windows/make-zip.py
             ${varnel_sdk_stage} ${varnel_sdk_name} ${VARNEL_SDK_ARCHIVE}
     COMMENT "Making ${varnel_sdk_name}.zip"
     VERBATIM)

@@ -524,8 +524,9 @@ TEST(ToolOutput, ClosedStandardStreamsStayClosed)
 
 // Out of memory (a 15 MB input under a limit of the address space a little
 // above what the tool needs to start) is told as such, exit status 1, and
-// the -o temporary file goes; so it does when a signal ends the tool.
-TEST(ToolOutput, OutOfMemoryAndSignalsLeaveNoTemporaryFile)
+// the -o temporary file goes; so it does when a signal ends the tool
+// (below).
+TEST(ToolOutput, OutOfMemoryIsToldAndLeavesNoTemporaryFile)
 {
     const testdata::TempFolder folder;
     const std::string pem = testdata::readFile(testdata::keyPath("rsa2048.pem"));
@@ -554,26 +555,29 @@ TEST(ToolOutput, OutOfMemoryAndSignalsLeaveNoTemporaryFile)
         if (limited(bytes, {"--version"}).exitStatus == 0)
             least = bytes;
     }
-    if (least == 0) {
+    if (least == 0)
         GTEST_SKIP() << "the tool does not start under a limit of its address space";
-    } else {
-        const testprocess::Result r = limited(least + (6u << 20), {"-o", out, input});
-        EXPECT_EQ(r.exitStatus, 1);
-        EXPECT_EQ(r.signal, 0);
-        EXPECT_EQ(r.err, message("out of memory"));
-        EXPECT_EQ(folder.names(), std::vector<std::string>{"big.pem"});
-    }
+    const testprocess::Result r = limited(least + (6u << 20), {"-o", out, input});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.err, message("out of memory"));
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"big.pem"});
+}
 
+TEST(ToolOutput, SignalsLeaveNoTemporaryFile)
+{
+    const testdata::TempFolder folder;
+    const std::string out = folder.file("out.sum");
     // The tool waits on standard input, its temporary file made.
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         testprocess::Started started({VARNEL_TOOL_FILE, "-o", out, "-"});
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (folder.names().size() < 2 && std::chrono::steady_clock::now() < deadline)
+        while (folder.names().empty() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_EQ(folder.names().size(), 2u) << "no temporary file appeared";
+        ASSERT_EQ(folder.names().size(), 1u) << "no temporary file appeared";
         EXPECT_EQ(started.stopWith(signal), signal);
-        EXPECT_EQ(folder.names(), std::vector<std::string>{"big.pem"});
+        EXPECT_EQ(folder.names(), std::vector<std::string>{});
     }
 }
 

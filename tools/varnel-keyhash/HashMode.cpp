@@ -18,7 +18,7 @@ std::string valueHex(const KeyHashOutcome &key, bool block)
 {
     if (block)
         return hexDigits(key.block.data(), key.block.size());
-    return key.text.toStdString();
+    return hexDigits(key.hash.data(), key.hash.size());
 }
 
 // The reason code of a failure, as the machine-readable output names it:

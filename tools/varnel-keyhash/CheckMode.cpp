@@ -146,7 +146,12 @@ private:
         if (options_.ignoreMissing && file != "-" && !fileExists(file))
             return;
 
-        const InputOutcome input = hashKeyFile(file, keyIndex > 0);
+        // The -o file is not read: its report would replace it.
+        InputOutcome input;
+        if (file != "-" && out_.isTarget(fileIdentity(file)))
+            input.failure = "is the output file, which is not read";
+        else
+            input = hashKeyFile(file, keyIndex > 0);
         std::string failure = input.failure;
         const KeyHashOutcome *key = nullptr;
         if (failure.empty()) {

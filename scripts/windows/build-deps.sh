@@ -183,8 +183,8 @@ build_openssl() {
   ) >"$LOGS/openssl.log" 2>&1 || die "openssl build failed (see $LOGS/openssl.log)"
   rm -rf "$stage"
   mkdir -p "$stage/bin" "$stage/lib" "$stage/include/openssl"
-  "$STRIP_DEBUG" "$TRIPLE-strip" "$src/libcrypto-3.dll" "$stage/bin/libcrypto-3.dll" \
-    || die "cannot strip libcrypto-3.dll"
+  cp "$src/libcrypto-3.dll" "$stage/bin/"
+  "$STRIP_DEBUG" "$TRIPLE-strip" "$stage/bin/libcrypto-3.dll" || die "cannot strip libcrypto-3.dll"
   cp "$src/libcrypto.dll.a" "$stage/lib/"
   cp "$src"/include/openssl/*.h "$stage/include/openssl/"
   install_stage openssl "$stage"
@@ -297,7 +297,8 @@ copy_runtime() {
   for f in libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll; do
     path="$("$TRIPLE-g++-posix" -print-file-name="$f")"
     [[ -f "$path" ]] || die "MinGW runtime $f not found (g++-mingw-w64-i686-posix installed?)"
-    "$STRIP_DEBUG" "$TRIPLE-strip" "$path" "$stripped" || die "cannot strip $path"
+    install -m 0755 "$path" "$stripped"
+    "$STRIP_DEBUG" "$TRIPLE-strip" "$stripped" || die "cannot strip $path"
     cmp -s "$stripped" "$PREFIX/bin/$f" || cp "$stripped" "$PREFIX/bin/$f"
   done
   rm -f "$stripped"

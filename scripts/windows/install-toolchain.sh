@@ -29,6 +29,7 @@ PKGS=(
   dpkg-dev                   # apt-get source / dpkg-source -x
   patch xz-utils             # unpacking and patching the source packages
   perl make g++ python3      # OpenSSL Configure, Qt configure and host tools
+  pkg-config                 # the SDK archive's .pc files, as a host build uses them
   cmake
 )
 # i386 packages: Wine for 32-bit Windows programs.
@@ -190,7 +191,7 @@ for triple in i686-w64-mingw32 x86_64-w64-mingw32; do
     command -v "$triple-$tool" >/dev/null || die "'$triple-$tool' not found after install"
   done
 done
-for tool in clang lld-link mcs mono dpkg-source perl make cmake; do
+for tool in clang lld-link mcs mono pkg-config dpkg-source perl make cmake; do
   command -v "$tool" >/dev/null || die "'$tool' not found after install"
 done
 [[ -x /usr/lib/wine/wine || -x /usr/bin/wine ]] || die "no wine binary (wine32:i386)"

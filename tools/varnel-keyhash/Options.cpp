@@ -266,7 +266,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (isSet(OptionId::Expect)) {
         const std::string text = nameBytes(valueOf(OptionId::Expect));
         o.expected = hexValue(text);
-        const std::size_t digits = 2u * (o.block ? layout::kBlockSize : KeyHashHelper::KeyHashSize);
+        const std::size_t digits = 2u * (o.block ? layout::kBlockSize : layout::kKeyHashSize);
         if (o.expected.size() != digits)
             return usageError("--expect=" + text + ": not " + (o.block ? "a public key block (" : "a key hash (")
                               + std::to_string(digits) + " hex digits)");

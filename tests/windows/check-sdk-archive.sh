@@ -11,7 +11,9 @@
 #   check-sdk-archive.sh BUILD_DIR SOURCE_DIR WORK_DIR WINE WINESERVER WINEPREFIX
 set -euo pipefail
 build=$1 source=$2 work=$3 wine=$4 wineserver=$5
-export WINEPREFIX=$6 WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+# shellcheck source=scripts/lib/wine.sh
+. "$source/scripts/lib/wine.sh"
+varnel_wine_environment "$6"
 unset WINEPATH
 key=examples/example-public-key.pem
 
@@ -61,15 +63,8 @@ cmake -S "$source/tests/consumers/cmake" -B "$work/host" \
 cp "$work/host/keyhash-host.exe" "$sdk/bin/"
 cp "$source/$key" "$work/key.pem"
 
-# The first program of a Wine session starts Wine's service processes, which
-# would hold our output open: start the session first, apart from it.
-# The lock is the one the build's Wine wrapper takes for the same job.
-(
-    flock 9
-    if "$wineserver" -p30 </dev/null >/dev/null 2>&1 9>&-; then
-        "$wine" cmd /c exit </dev/null >/dev/null 2>&1 9>&-
-    fi
-) 9>"$WINEPREFIX/.varnel-session.lock"
+# The session runs before the programs whose output is read, as in the build.
+varnel_wine_session "$wine" "$wineserver"
 
 cd "$sdk/bin"
 got=$("$wine" keyhash-host.exe ../../key.pem </dev/null | tr -d '\r') || fail "keyhash-host.exe failed: $got"

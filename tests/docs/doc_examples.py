@@ -39,7 +39,9 @@ SHELL_INFOS = {"sh", "bash", "shell"}
 OUTPUT_INFOS = {"", "text"}
 SKIP = re.compile(r"<!--\s*doc-examples:\s*skip\b.*?-->")
 PRINTS = re.compile(r"(?:^|\s)#\s*prints\s(.*?)\s*$")
-FENCE = re.compile(r"^( {0,3})(`{3,}|~{3,})\s*([^`\s]*)[^`]*$")
+# A fence, at any indentation (a block may sit in a list item); its info
+# string's first word is the language, also in pandoc's {.sh} form.
+FENCE = re.compile(r"^(\s*)(`{3,}|~{3,})\s*\{?\.?([^`\s{}]*)[^`]*$")
 
 
 class Block:
@@ -70,7 +72,7 @@ def fenced_blocks(text):
         body = []
         i += 1
         while i < len(lines):
-            closing = re.match(r"^ {0,3}(" + re.escape(fence[0]) + "{" + str(len(fence)) + r",})\s*$", lines[i])
+            closing = re.match(r"^\s*(" + re.escape(fence[0]) + "{" + str(len(fence)) + r",})\s*$", lines[i])
             if closing:
                 break
             line = lines[i]

@@ -6,9 +6,13 @@
 #include "TestData.h"
 #include "ToolRun.h"
 
+#include "OptionTable.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -124,7 +128,8 @@ TEST(ToolOptions, UsageErrorsExitWithTwoAndNameTheProblem)
         {{"-qmljsdebugger=port:1234", key}, "invalid option -- 'q'"},
         {{"--qmljsdebugger=port:1234", key}, "unrecognized option '--qmljsdebugger=port:1234'"},
         {{"--help-all"}, "unrecognized option '--help-all'"},
-        {{"--format=pdf", key}, "unknown output form 'pdf' (it is one of sum, hex, c and raw)"},
+        {{"--format=pdf", key}, "unknown output form 'pdf' (it is one of sum, hex, c, raw and json)"},
+        {{"--format=json", "-z", key}, "--zero does not go with --format=json"},
         {{"--raw", "--format=hex", key}, "--raw and --format=hex conflict"},
         {{"--raw", key, key}, "--format=raw takes exactly one key"},
         {{"--format=c", key, key}, "--format=c takes exactly one key"},
@@ -176,4 +181,86 @@ TEST(ToolOptions, HelpNamesEveryOption)
                                    "--output <FILE>", "--zero", "--all", "--version", "--help", "Exit status"})
             EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
+}
+
+namespace {
+
+// The distinct words of `text` that match `pattern`.
+std::set<std::string> wordsMatching(const std::string &text, const std::regex &pattern)
+{
+    std::set<std::string> words;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
+        words.insert((*it)[1]);
+    return words;
+}
+
+std::set<std::string> tableLongOptions()
+{
+    std::set<std::string> names;
+    for (const varnel::OptionSpec &spec : varnel::options())
+        names.insert(std::string("--") + spec.longName);
+    return names;
+}
+
+} // namespace
+
+// The page (docs/tool.md, also the man page) and --help name each option
+// of the table, and no option that is not in it; each output form too.
+TEST(ToolOptions, ThePageAndTheHelpNameExactlyTheTablesOptions)
+{
+    const std::string page = testdata::readFile(VARNEL_TOOL_PAGE);
+    const testprocess::Result help = tool({"--help"});
+    ASSERT_EQ(help.exitStatus, 0);
+    // On the page an option is code: `--name`, `--name=VALUE`.
+    EXPECT_EQ(wordsMatching(page, std::regex("`(--[a-z][a-z-]*[a-z])")), tableLongOptions());
+    EXPECT_EQ(wordsMatching(help.out, std::regex("(?:^|[^a-z-])(--[a-z][a-z-]*[a-z])")), tableLongOptions());
+    for (const varnel::OptionSpec &spec : varnel::options()) {
+        if (!spec.shortName)
+            continue;
+        const std::string shortName = std::string("-") + spec.shortName;
+        EXPECT_NE(page.find("`" + shortName + "`"), std::string::npos) << shortName;
+        EXPECT_NE(help.out.find("  " + shortName + ", --" + spec.longName), std::string::npos) << shortName;
+    }
+    for (const varnel::FormSpec &form : varnel::outputForms()) {
+        EXPECT_NE(page.find(std::string("`") + form.name + "`\n    :   "), std::string::npos) << form.name;
+        EXPECT_NE(help.out.find(std::string("  ") + form.name + "  "), std::string::npos) << form.name;
+    }
+}
+
+// The bash completion, made from the table, offers its options and forms.
+TEST(ToolOptions, TheBashCompletionOffersTheTablesOptions)
+{
+#if !defined(VARNEL_BASH_COMPLETION)
+    GTEST_SKIP() << "no shell completion in this build";
+#else
+    const auto offered = [](const std::string &words, int current) {
+        const testprocess::Result r = testprocess::run(
+            {"/bin/bash", "-c",
+             "source \"$0\" && COMP_WORDS=($1) && COMP_CWORD=$2 && { _varnel_keyhash; printf '%s\\n' \"${COMPREPLY[@]}\"; }",
+             VARNEL_BASH_COMPLETION, words, std::to_string(current)});
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        std::set<std::string> words_;
+        for (std::size_t at = 0; at < r.out.size();) {
+            const std::size_t end = r.out.find('\n', at);
+            if (end > at)
+                words_.insert(r.out.substr(at, end - at));
+            at = end + 1;
+        }
+        return words_;
+    };
+    std::set<std::string> all = tableLongOptions();
+    std::set<std::string> forms;
+    for (const varnel::OptionSpec &spec : varnel::options()) {
+        if (spec.shortName)
+            all.insert(std::string("-") + spec.shortName);
+    }
+    for (const varnel::FormSpec &form : varnel::outputForms())
+        forms.insert(form.name);
+    EXPECT_EQ(offered("varnel-keyhash -", 1), all);
+    EXPECT_EQ(offered("varnel-keyhash --s", 1), (std::set<std::string>{"--status", "--strict", "--skip-unhashable"}));
+    EXPECT_EQ(offered("varnel-keyhash --format ''", 2), forms);
+    EXPECT_EQ(offered("varnel-keyhash --format = ''", 3), forms);
+    EXPECT_EQ(offered("varnel-keyhash --format=j", 1), std::set<std::string>{"json"});
+    EXPECT_EQ(offered("varnel-keyhash --expect ''", 2), std::set<std::string>{});
+#endif
 }

@@ -524,8 +524,9 @@ TEST(ToolOutput, ClosedStandardStreamsStayClosed)
 
 // Out of memory (a 15 MB input under a limit of the address space a little
 // above what the tool needs to start) is told as such, exit status 1, and
-// the -o temporary file goes; so it does when a signal ends the tool.
-TEST(ToolOutput, OutOfMemoryAndSignalsLeaveNoTemporaryFile)
+// the -o temporary file goes; so it does when a signal ends the tool
+// (below).
+TEST(ToolOutput, OutOfMemoryIsToldAndLeavesNoTemporaryFile)
 {
     const testdata::TempFolder folder;
     const std::string pem = testdata::readFile(testdata::keyPath("rsa2048.pem"));
@@ -554,25 +555,138 @@ TEST(ToolOutput, OutOfMemoryAndSignalsLeaveNoTemporaryFile)
         if (limited(bytes, {"--version"}).exitStatus == 0)
             least = bytes;
     }
-    if (least == 0) {
+    if (least == 0)
         GTEST_SKIP() << "the tool does not start under a limit of its address space";
-    } else {
-        const testprocess::Result r = limited(least + (6u << 20), {"-o", out, input});
-        EXPECT_EQ(r.exitStatus, 1);
-        EXPECT_EQ(r.signal, 0);
-        EXPECT_EQ(r.err, message("out of memory"));
-        EXPECT_EQ(folder.names(), std::vector<std::string>{"big.pem"});
-    }
+    const testprocess::Result r = limited(least + (6u << 20), {"-o", out, input});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.err, message("out of memory"));
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"big.pem"});
+}
 
+TEST(ToolOutput, SignalsLeaveNoTemporaryFile)
+{
+    const testdata::TempFolder folder;
+    const std::string out = folder.file("out.sum");
     // The tool waits on standard input, its temporary file made.
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         testprocess::Started started({VARNEL_TOOL_FILE, "-o", out, "-"});
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (folder.names().size() < 2 && std::chrono::steady_clock::now() < deadline)
+        while (folder.names().empty() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_EQ(folder.names().size(), 2u) << "no temporary file appeared";
+        ASSERT_EQ(folder.names().size(), 1u) << "no temporary file appeared";
         EXPECT_EQ(started.stopWith(signal), signal);
-        EXPECT_EQ(folder.names(), std::vector<std::string>{"big.pem"});
+        EXPECT_EQ(folder.names(), std::vector<std::string>{});
     }
+}
+
+// The C form is a header that a program includes from two sources, and one
+// of them twice, under strict warnings, with gcc and with clang.
+TEST(ToolOutput, TheCFormIsAHeaderForAnyNumberOfSources)
+{
+    const std::vector<std::string> compilers = {
+#if defined(VARNEL_GCC)
+        VARNEL_GCC,
+#endif
+#if defined(VARNEL_CLANG)
+        VARNEL_CLANG,
+#endif
+    };
+    if (compilers.empty())
+        GTEST_SKIP() << "neither gcc nor clang found";
+    const testdata::TempFolder folder;
+    const std::string key = testdata::keyPath("rsa2048.pem");
+    const testprocess::Result made = tool({"--block", "--format=c", "--name=boot_key_block", "-o",
+                                           folder.file("boot_key.h"), key});
+    ASSERT_EQ(made.exitStatus, 0) << made.err;
+    folder.write("first.c", "#include \"boot_key.h\"\n#include \"boot_key.h\"\n"
+                            "unsigned char firstByte(void);\n"
+                            "unsigned char firstByte(void) { return boot_key_block[0]; }\n");
+    folder.write("main.c", "#include <stdio.h>\n#include \"boot_key.h\"\n"
+                           "unsigned char firstByte(void);\n"
+                           "int main(void)\n{\n"
+                           "    size_t i;\n"
+                           "    for (i = 0; i < BOOT_KEY_BLOCK_SIZE; ++i)\n"
+                           "        printf(\"%02X\", boot_key_block[i]);\n"
+                           "    return firstByte() == boot_key_block[0] && sizeof boot_key_block == 276 ? 0 : 1;\n"
+                           "}\n");
+    for (const std::string &compiler : compilers) {
+        SCOPED_TRACE(compiler);
+        std::vector<std::string> command = {compiler, "-std=c99", "-Wall", "-Wextra", "-Werror", "-pedantic"};
+        // gcc knows this warning only from version 14 on.
+        folder.write("empty.c", "int empty;\n");
+        if (testprocess::run({compiler, "-Wmissing-variable-declarations", "-Werror", "-c", "-o",
+                              folder.file("empty.o"), folder.file("empty.c")}).exitStatus == 0
+            || compiler.find("clang") != std::string::npos)
+            command.push_back("-Wmissing-variable-declarations");
+        command.insert(command.end(), {"-o", folder.file("print-block"), folder.file("main.c"), folder.file("first.c")});
+        const testprocess::Result compiled = testprocess::run(command);
+        ASSERT_EQ(compiled.exitStatus, 0) << compiled.err;
+        const testprocess::Result printed = testprocess::run({folder.file("print-block")});
+        EXPECT_EQ(printed.exitStatus, 0);
+        ASSERT_EQ(printed.out.size(), 552u);
+        EXPECT_EQ(hashOfBlock(bytesOfHex(printed.out)), testdata::expectedHashOf("rsa2048.pem"));
+    }
+}
+
+// --format=json: JSON Lines that Python's json module reads, one object a
+// key or refusal; a name that is not UTF-8 comes back through os.fsencode
+// as its bytes.
+TEST(ToolOutput, JsonLinesReadBackInPython)
+{
+#if !defined(VARNEL_SYSTEM_PYTHON)
+    GTEST_SKIP() << "no /usr/bin/python3";
+#else
+    const testdata::TempFolder folder;
+    const std::string chain = folder.write("ch\xE9 \"a\"\\\n.pem",
+                                           testdata::readFile(testdata::keyPath("rsa2048.pem"))
+                                               + testdata::readFile(testdata::keyPath("rsa1024.pem"))
+                                               + testdata::readFile(testdata::keyPath("rsa2021.pem")));
+    const std::string missing = folder.file("missing.pem");
+    const std::string hash = testdata::expectedHashOf("rsa2048.pem");
+    const std::string tooShort = "modulus of 1024 bits is too short for the key hash (keys of 2021 to 2048 bits work)";
+    const char *script =
+        "import json, os, sys\n"
+        "for line in sys.stdin.buffer.read().split(b'\\n')[:-1]:\n"
+        "    o = json.loads(line)\n"
+        "    print(os.fsencode(o['name']).hex(), o['key'], o.get('hash', o.get('block', '-')),\n"
+        "          o.get('reason', '-'), o.get('message', '-'), sep='|')\n";
+    const auto hexOfName = [](const std::string &name) {
+        std::string hex = testdata::hexOf(reinterpret_cast<const unsigned char *>(name.data()), name.size());
+        for (char &c : hex)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return hex;
+    };
+    struct Case {
+        std::vector<std::string> args;
+        int exitStatus;
+        std::string read;
+    };
+    const Case cases[] = {
+        {{"--format=json", "--all", chain, missing}, 1,
+         hexOfName(chain) + "|1|" + hash + "|-|-\n" + hexOfName(chain) + "|2|-|modulus_too_short|" + tooShort + "\n"
+             + hexOfName(chain) + "|3|" + testdata::expectedHashOf("rsa2021.pem") + "|-|-\n" + hexOfName(missing)
+             + "|None|-|cannot_open|cannot be opened: No such file or directory\n"},
+        {{"--format=json", "--block", testdata::keyPath("rsa2048.pem"), testdata::keyPath("ec-p256.pem")}, 1, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const testprocess::Result r = tool(c.args);
+        EXPECT_EQ(r.exitStatus, c.exitStatus);
+        const testprocess::Result read = testprocess::run({"/usr/bin/env", "PYTHONUTF8=1", VARNEL_SYSTEM_PYTHON, "-c", script}, r.out);
+        ASSERT_EQ(read.exitStatus, 0) << read.err << r.out;
+        if (!c.read.empty()) {
+            EXPECT_EQ(read.out, c.read);
+            continue;
+        }
+        // The block's digest begins with the key hash; the EC key has none.
+        const std::vector<std::string> lines = linesOf(read.out);
+        ASSERT_EQ(lines.size(), 2u) << read.out;
+        const std::string block = lines[0].substr(lines[0].find("|1|") + 3, 552);
+        EXPECT_EQ(hashOfBlock(bytesOfHex(block)), hash);
+        EXPECT_EQ(lines[1], hexOfName(testdata::keyPath("ec-p256.pem"))
+                                + "|None|-|no_rsa_key|no RSA key in it (its key is of type EC)");
+    }
+#endif
 }

@@ -52,6 +52,8 @@ const FormSpec kForms[] = {
     {"hex", OutputForm::Hex, false, true, "the hex digits alone"},
     {"c", OutputForm::C, true, false, "a C header that defines the bytes as an array"},
     {"raw", OutputForm::Raw, true, false, "the bytes"},
+    {"json", OutputForm::Json, false, false,
+     "JSON Lines: an object a key, with its name, number, hash or block, or the reason it has none"},
 };
 
 } // namespace

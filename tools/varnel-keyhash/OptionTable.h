@@ -47,7 +47,7 @@ struct OptionSpec {
     const char *help;      // one sentence or a few; --help wraps it
 };
 
-enum class OutputForm { Sum, Hex, C, Raw };
+enum class OutputForm { Sum, Hex, C, Raw, Json };
 
 struct FormSpec {
     const char *name; // as --format= takes it

@@ -22,6 +22,9 @@ key=examples/example-public-key.pem
 debian_packages=(libvarnel1 libtessik1 libvarnel-dev varnel-keyhash)
 
 work=$(mktemp -d)
+# As a build folder usually is, the copy that the packages are built in is
+# open to other users: the package build's tests also run the tool as nobody.
+chmod 0755 "$work"
 packages_installed=no
 cleanup() {
     if [[ $packages_installed == yes ]]; then

@@ -26,13 +26,13 @@ namespace {
 using Hash = std::array<unsigned char, KeyHashHelper::KeyHashSize>;
 using Block = std::array<unsigned char, varnel::layout::kBlockSize>;
 
-QString upperHexOf(const Hash &bytes)
+std::string upperHexOf(const Hash &bytes)
 {
     static const char digits[] = "0123456789ABCDEF";
-    QString text;
+    std::string text;
     for (const unsigned char b : bytes) {
-        text += QLatin1Char(digits[b >> 4]);
-        text += QLatin1Char(digits[b & 0x0F]);
+        text += digits[b >> 4];
+        text += digits[b & 0x0F];
     }
     return text;
 }
@@ -51,7 +51,7 @@ void checkKey(const varnel::KeyHashOutcome &key)
         SHA256(key.block.data(), key.block.size(), digest);
         check(std::memcmp(digest, key.hash.data(), key.hash.size()) == 0);
     } else {
-        check(key.text.isNull() && key.hash == Hash{} && key.block == Block{});
+        check(key.text.empty() && key.hash == Hash{} && key.block == Block{});
     }
 }
 
@@ -73,21 +73,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const long before = varnelfuzz::printedSoFar();
     const varnel::InputOutcome all = varnel::hashKeys(data, size, true);
     const varnel::InputOutcome first = varnel::hashKeys(data, size, false);
-    const varnel::KeyHashOutcome single = varnel::hashKey(data, size);
     check(varnelfuzz::printedSoFar() == before);
     ERR_clear_error();
 
     check(all.failure == first.failure);
     if (!all.failure.empty()) {
         check(all.keys.empty() && first.keys.empty() && !all.moreKeys && !first.moreKeys);
-        check(single.failure == all.failure);
-        checkKey(single);
         return 0;
     }
     check(!all.keys.empty() && !all.moreKeys);
     check(first.keys.size() == 1 && first.moreKeys == (all.keys.size() > 1));
     for (const varnel::KeyHashOutcome &key : all.keys)
         checkKey(key);
-    check(sameKey(first.keys.front(), all.keys.front()) && sameKey(single, all.keys.front()));
+    check(sameKey(first.keys.front(), all.keys.front()));
     return 0;
 }

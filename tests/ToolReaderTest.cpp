@@ -72,7 +72,7 @@ std::string hashOrFailure(const varnel::InputOutcome &outcome)
     const varnel::KeyHashOutcome &key = outcome.keys.front();
     if (!key.failure.empty())
         return "key: " + key.failure;
-    return key.text.toStdString();
+    return key.text;
 }
 
 } // namespace
@@ -198,12 +198,12 @@ TEST(ToolReader, BlockHoldsModulusAndNpAndItsDigestBeginsWithTheHash)
         const varnel::KeyHashOutcome &k = outcome.keys.front();
         if (!m.hashable()) {
             EXPECT_NE(k.failure, "");
-            EXPECT_TRUE(k.text.isNull());
+            EXPECT_TRUE(k.text.empty());
             EXPECT_EQ(k.block, (std::array<unsigned char, 276>{}));
             continue;
         }
         ASSERT_EQ(k.failure, "");
-        EXPECT_EQ(k.text.toStdString(), m.expected);
+        EXPECT_EQ(k.text, m.expected);
         std::string modulusHex = m.modulusHex;
         if (modulusHex.size() % 2)
             modulusHex.insert(0, "0");
@@ -253,14 +253,14 @@ TEST(ToolReader, InputsWithSeveralKeys)
     const varnel::InputOutcome first = hashBytes(chain);
     ASSERT_EQ(first.failure, "");
     ASSERT_EQ(first.keys.size(), 1u);
-    EXPECT_EQ(first.keys[0].text.toStdString(), testdata::expectedHashOf("rsa2048.pem"));
+    EXPECT_EQ(first.keys[0].text, testdata::expectedHashOf("rsa2048.pem"));
     EXPECT_TRUE(first.moreKeys);
 
     const varnel::InputOutcome all = hashBytes(chain, true);
     ASSERT_EQ(all.failure, "");
     ASSERT_EQ(all.keys.size(), 3u);
-    EXPECT_EQ(all.keys[0].text.toStdString(), testdata::expectedHashOf("rsa2048.pem"));
-    EXPECT_EQ(all.keys[1].text.toStdString(), testdata::expectedHashOf("rsa2021.pem"));
+    EXPECT_EQ(all.keys[0].text, testdata::expectedHashOf("rsa2048.pem"));
+    EXPECT_EQ(all.keys[1].text, testdata::expectedHashOf("rsa2021.pem"));
     EXPECT_NE(all.keys[2].failure, "");
     EXPECT_FALSE(all.moreKeys);
 

@@ -8,7 +8,7 @@
 #include "Output.h"
 #include "OutputForms.h"
 
-#include <KeyHashHelper.h>
+#include "KeyHashLayout.h"
 
 #include <cctype>
 #include <cstdio>
@@ -85,13 +85,11 @@ public:
     {
         const std::string checkName = quotedName(nameBytes(checkFile));
         std::vector<unsigned char> read;
-        const std::string why = readInput(checkFile, kMaxCheckFileSize,
-                                          "larger than 256 MiB, which no check file is", read);
-        if (!why.empty()) {
+        const ReadFailure failure = readInput(checkFile, kMaxCheckFileSize, read);
+        if (failure) {
             // A check file that cannot be opened is told in sha256sum's
             // words: the system's reason alone.
-            const std::string openFailed = "cannot be opened: ";
-            reportError(checkName + ": " + (why.rfind(openFailed, 0) == 0 ? why.substr(openFailed.size()) : why));
+            reportError(checkName + ": " + systemReason(failure, kMaxCheckFileSize, "check file"));
             return false;
         }
         const std::string bytes(read.begin(), read.end());
@@ -203,7 +201,7 @@ bool parseCheckLine(const std::string &line, bool zero, CheckLine &parsed)
     while (at < line.size() && std::isxdigit(static_cast<unsigned char>(line[at])))
         ++at;
     const std::size_t digits = at - digitsStart;
-    if (digits != 2u * KeyHashHelper::KeyHashSize && digits != 2u * layout::kBlockSize)
+    if (digits != 2u * layout::kKeyHashSize && digits != 2u * layout::kBlockSize)
         return false;
     // Two spaces, or a space and the asterisk of sha256sum's binary mode.
     if (at + 2 > line.size() || line[at] != ' ' || (line[at + 1] != ' ' && line[at + 1] != '*'))

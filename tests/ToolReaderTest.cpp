@@ -22,7 +22,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,24 +42,6 @@ QString pathOf(const std::string &name)
 varnel::InputOutcome hashBytes(const std::string &bytes, bool all = false)
 {
     return varnel::hashKeys(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), all);
-}
-
-// What compute_expected.py worked out for an input of the reader
-// ("input <file> <hash>" lines of expected.txt).
-std::string expectedHashOfInput(const std::string &file)
-{
-    std::istringstream lines(testdata::readFile(testdata::keyPath("tests/data/expected.txt")));
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string kind;
-        std::string name;
-        std::string hash;
-        if (fields >> kind >> name >> hash && kind == "input" && name == file)
-            return hash;
-    }
-    ADD_FAILURE() << file << " is not an input in expected.txt";
-    return {};
 }
 
 std::string hashOrFailure(const varnel::InputOutcome &outcome)
@@ -99,7 +80,7 @@ TEST(ToolReader, EveryFormOfAKeyGivesItsIndependentHash)
         {"tests/data/reader/rsa2048-csr.der", rsa2048},
         // DER whose bytes hold the text of a PEM line.
         {"tests/data/reader/cert-begin-in-subject.der", rsa2048},
-        {"tests/data/reader/begin-in-modulus.der", expectedHashOfInput("tests/data/reader/begin-in-modulus.der")},
+        {"tests/data/reader/begin-in-modulus.der", testdata::expectedHashOfInput("tests/data/reader/begin-in-modulus.der")},
         // A block that PEM readers reject, before the key.
         {"tests/data/reader/pgp-block-then-key.pem", rsa2048},
         {"tests/data/reader/mismatched-end-then-key.pem", rsa2048},
@@ -158,8 +139,8 @@ TEST(ToolReader, FailuresSayWhatTheInputIs)
         EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(pathOf(c.file), false)), c.expected);
     }
     // The independent computation agrees that these moduli have no key hash.
-    EXPECT_EQ(expectedHashOfInput("tests/data/reader/modulus-2020th-power-of-2.pem"), "refused:np-too-large");
-    EXPECT_EQ(expectedHashOfInput("tests/data/reader/modulus-1.pem"), "refused:np-too-large");
+    EXPECT_EQ(testdata::expectedHashOfInput("tests/data/reader/modulus-2020th-power-of-2.pem"), "refused:np-too-large");
+    EXPECT_EQ(testdata::expectedHashOfInput("tests/data/reader/modulus-1.pem"), "refused:np-too-large");
 }
 
 // The block's fields come from the independent computation: N at the start
@@ -323,7 +304,7 @@ TEST(ToolReader, SuggestedCommandsGiveTheKey)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string rsa2048 = testdata::expectedHashOf("rsa2048.pem");
-    const std::string sshKey = expectedHashOfInput("tests/data/reader/openssh-public.pub");
+    const std::string sshKey = testdata::expectedHashOfInput("tests/data/reader/openssh-public.pub");
     const struct {
         const char *input;
         std::string hash;

@@ -7,15 +7,20 @@
 // them; a key that was not has a reason, zero bytes and no text. An input
 // that failed lists no keys. The first key is the one hashKey gives. The
 // tool checks beforehand what the library would refuse, so the library's
-// message must never reach standard output.
+// message must never reach standard output. Whatever key hash the library's
+// key sources give for the bytes, the first key has it, without a warning
+// that they disagree.
 
 #include "KeyHasher.h"
 
 #include "StdoutSink.h"
 
+#include <KeyHashHelper.h>
+
 #include <openssl/err.h>
 #include <openssl/sha.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const varnel::KeyHashOutcome single = varnel::hashKey(data, size);
     check(varnelfuzz::printedSoFar() == before);
     ERR_clear_error();
+
+    // The library may print its message for a short modulus; that is its own.
+    if (size <= static_cast<std::size_t>(INT_MAX)) {
+        const QString library = KeyHashHelper::getKeyHashFromBinaryKey(data, static_cast<unsigned int>(size));
+        if (!library.isNull() && library != QString(32, QLatin1Char('0')))
+            check(all.failure.empty() && all.keys.front().text == library && all.libraryWarning.empty()
+                  && single.text == library);
+    }
 
     check(all.failure == first.failure);
     if (!all.failure.empty()) {

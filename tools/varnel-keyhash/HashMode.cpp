@@ -75,6 +75,8 @@ int runHashMode(const ToolOptions &options)
         if (input.moreKeys)
             reportError(quotedName(name) + ": warning: holds more than one RSA key; the first is"
                                            " hashed (--all hashes each)");
+        if (!input.libraryWarning.empty())
+            reportError(quotedName(name) + ": warning: " + input.libraryWarning);
     }
 
     if (!out.finish(allHashed, why)) {

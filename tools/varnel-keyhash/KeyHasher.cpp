@@ -253,8 +253,11 @@ InputOutcome hashInput(const unsigned char *data, std::size_t size, bool all, co
     InputOutcome outcome;
     const std::size_t count = all ? read.keys.size() : 1;
     outcome.moreKeys = read.keys.size() > count;
-    for (std::size_t i = 0; i < count; ++i)
-        outcome.keys.push_back(hashRsaKey(read.keys[i].get()));
+    for (std::size_t i = 0; i < count; ++i) {
+        outcome.keys.push_back(hashRsaKey(read.keys[i].key.get()));
+        outcome.keys.back().subject = std::move(read.keys[i].subject);
+    }
+    outcome.libraryWarning = std::move(read.libraryDisagrees);
     return outcome;
 }
 

@@ -23,6 +23,9 @@ struct KeyHashOutcome {
     std::array<unsigned char, layout::kBlockSize> block{};
     // The library's text form of `hash`.
     QString text;
+    // The subject of the certificate that holds the key, on one line, UTF-8;
+    // empty when the key is not from a certificate (KeyReader.h).
+    std::string subject;
 };
 
 struct InputOutcome {
@@ -37,6 +40,10 @@ struct InputOutcome {
     std::vector<KeyHashOutcome> keys;
     // The input holds more RSA keys than `keys` lists.
     bool moreKeys = false;
+    // Non-empty when the library's key sources give this input another
+    // answer than the first key's hash, saying why: a warning for the first
+    // key, which is hashed all the same.
+    std::string libraryWarning;
 };
 
 // The key hashes of the RSA keys in `data` (any form readRsaKeys reads): the

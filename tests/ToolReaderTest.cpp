@@ -19,7 +19,12 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
+#include <openssl/pem.h>
 #include <openssl/x509.h>
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
 
 #include <cstdio>
 #include <fstream>
@@ -149,6 +154,56 @@ TEST(ToolReader, FailuresSayWhatTheInputIs)
     // The independent computation agrees that these moduli have no key hash.
     EXPECT_EQ(testdata::expectedHashOfInput("tests/data/reader/modulus-2020th-power-of-2.pem"), "refused:np-too-large");
     EXPECT_EQ(testdata::expectedHashOfInput("tests/data/reader/modulus-1.pem"), "refused:np-too-large");
+}
+
+// Unlabelled, two INTEGERs are an RSA public key only when they look like
+// one: odd n, odd e above 1 and below n. Labelled ones are taken as they are.
+TEST(ToolReader, BareRsaPublicKeysMustLookLikeOne)
+{
+    const auto modulus = std::find_if(testdata::expectedModuli().begin(), testdata::expectedModuli().end(),
+                                      [](const testdata::ExpectedModulus &m) {
+                                          return m.hashable() && m.modulusBytes() == 256;
+                                      });
+    ASSERT_NE(modulus, testdata::expectedModuli().end());
+    const varnel::BignumPtr n = testdata::bignumFromHex(modulus->modulusHex);
+    const auto derOf = [&n](const std::function<bool(BIGNUM *)> &makeExponent) {
+        varnel::RsaPtr rsa(RSA_new());
+        varnel::BignumPtr nCopy(BN_dup(n.get()));
+        varnel::BignumPtr e(BN_new());
+        if (!rsa || !nCopy || !e || !makeExponent(e.get()) || !RSA_set0_key(rsa.get(), nCopy.get(), e.get(), nullptr))
+            throw std::runtime_error("cannot make an RSA key");
+        (void)nCopy.release();
+        (void)e.release();
+        unsigned char *der = nullptr;
+        const int length = i2d_RSAPublicKey(rsa.get(), &der);
+        const varnel::OpenSslMemPtr<unsigned char> owned(der);
+        return std::string(reinterpret_cast<const char *>(der), length > 0 ? static_cast<std::size_t>(length) : 0);
+    };
+    const std::string noKey = "input: no RSA key in it";
+    const struct {
+        const char *what;
+        std::function<bool(BIGNUM *)> exponent;
+        std::string unlabelled;
+    } cases[] = {
+        {"e = 65537", [](BIGNUM *e) { return BN_set_word(e, 65537) == 1; }, modulus->expected},
+        {"e = n - 2", [&n](BIGNUM *e) { return BN_copy(e, n.get()) && BN_sub_word(e, 2); }, modulus->expected},
+        {"e = n", [&n](BIGNUM *e) { return BN_copy(e, n.get()) != nullptr; }, noKey},
+        {"e = n + 2", [&n](BIGNUM *e) { return BN_copy(e, n.get()) && BN_add_word(e, 2); }, noKey},
+        {"e even", [](BIGNUM *e) { return BN_set_word(e, 65536) == 1; }, noKey},
+        {"e = 1", [](BIGNUM *e) { return BN_set_word(e, 1) == 1; }, noKey},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string der = derOf(c.exponent);
+        EXPECT_EQ(hashOrFailure(hashBytes(der)), c.unlabelled);
+        const varnel::BioPtr pem(BIO_new(BIO_s_mem()));
+        ASSERT_GT(PEM_write_bio(pem.get(), "RSA PUBLIC KEY", "", reinterpret_cast<const unsigned char *>(der.data()),
+                                static_cast<long>(der.size())),
+                  0);
+        char *text = nullptr;
+        const long length = BIO_get_mem_data(pem.get(), &text);
+        EXPECT_EQ(hashOrFailure(hashBytes(std::string(text, static_cast<std::size_t>(length)))), modulus->expected);
+    }
 }
 
 // The block's fields come from the independent computation: N at the start
@@ -564,6 +619,12 @@ TEST(ToolReader, OnlyRegularFilesAreRead)
         ASSERT_TRUE(file.resize((16 << 20) + 1));
     }
     EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(large, false)), "input: larger than 16 MiB, which no key file is");
+    // Exactly 16 MiB is a key file.
+    const std::string pem = testdata::readFile(testdata::keyPath("rsa2048.pem"));
+    const std::string padded = pem + std::string((16u << 20) - pem.size(), '\n');
+    const QString whole = dir.filePath("whole.pem");
+    std::ofstream(whole.toStdString(), std::ios::binary) << padded;
+    EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(whole, false)), testdata::expectedHashOf("rsa2048.pem"));
 
 #if !defined(_WIN32)
     // A FIFO without a writer and a device: refused at once, not waited on.
@@ -571,6 +632,17 @@ TEST(ToolReader, OnlyRegularFilesAreRead)
     ASSERT_EQ(mkfifo(fifo.toUtf8().constData(), 0600), 0);
     EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(fifo, false)), "input: not a regular file");
     EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(QStringLiteral("/dev/zero"), false)), "input: not a regular file");
+
+    // Standard input has the same bound, on the bytes read.
+    for (const std::size_t extra : {std::size_t(0), std::size_t(1)}) {
+        SCOPED_TRACE(extra);
+        const testprocess::Result r = testprocess::runForked([] {
+            std::fprintf(stderr, "%s", hashOrFailure(varnel::hashKeyFile(QStringLiteral("-"), false)).c_str());
+            return 0;
+        }, padded + std::string(extra, '\n'));
+        EXPECT_EQ(r.err, extra == 0 ? testdata::expectedHashOf("rsa2048.pem")
+                                    : std::string("input: larger than 16 MiB, which no key file is"));
+    }
 #endif
 }
 

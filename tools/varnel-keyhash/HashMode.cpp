@@ -100,6 +100,10 @@ int runExpectMode(const ToolOptions &options)
         reportError(name + ": " + key.failure);
         return 1;
     }
+    if (input.moreKeys)
+        reportError(name + ": warning: holds more than one RSA key; the first is compared");
+    if (!input.libraryWarning.empty())
+        reportError(name + ": warning: " + input.libraryWarning);
     const std::string actual = valueHex(key, options.block);
     if (actual == options.expected)
         return 0;

@@ -5,9 +5,11 @@
 # target win32_archive. Beside the project's own files the prefix holds what a
 # MinGW host needs and nothing else: the run-time DLLs, the headers and import
 # libraries of Qt 5 Core and libcrypto (QString is part of the interface, and
-# the RSA calls take OpenSSL's key objects), a CMake package that finds them
-# there, and the licence texts and source offer of every DLL from another
-# project.
+# the RSA calls take OpenSSL's key objects), a CMake package and pkg-config
+# files that find them there, a tool-chain file that finds the package, the
+# project's documentation, and the licence texts and source offer of every
+# DLL from another project. Every module in the archive's bin/ is stripped of
+# its debug sections.
 
 if(NOT WIN32 OR NOT varnel_is_top_level)
     return()
@@ -36,16 +38,25 @@ install(FILES ${VARNEL_DEPS_PREFIX}/lib/libQt5Core.a ${VARNEL_DEPS_PREFIX}/lib/l
     DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/VarnelBundledDependencies.cmake
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/${VARNEL_PACKAGE_NAME})
+# MinGW tool-chain files usually search for packages below their find roots
+# only (CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY), where CMAKE_PREFIX_PATH alone
+# does not reach the unpacked archive: this one has the archive among them.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/toolchains/sdk-i686-w64-mingw32.cmake
+    DESTINATION toolchain RENAME i686-w64-mingw32.cmake)
 
 # --- licence texts and source offer ---------------------------------------------
 # The Qt and OpenSSL DLLs are built from Debian's source packages (their
 # versions are in build-deps.sh's stamps, their copyright files in the
 # downloaded sources); the GCC and MinGW run-time DLLs come from the
 # installed tool-chain packages.
+# The version a stamp names is the one that was built; a new build of the
+# dependency rewrites its stamp, and that runs CMake again, so the notices
+# always name what is in the archive.
 function(varnel_built_source_version out_var name)
     set(stamp "${varnel_deps_cache}/stamps/${name}.stamp")
     if(EXISTS "${stamp}")
         file(STRINGS "${stamp}" line LIMIT_COUNT 1)
+        set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${stamp}")
     endif()
     if(NOT line MATCHES "^${name} ([^ ]+) ")
         message(FATAL_ERROR "${stamp} does not name the version of ${name} that was built")
@@ -108,22 +119,57 @@ string(REGEX REPLACE "^#[^\n]*\n" "" varnel_notices "${varnel_notices}")
 string(CONFIGURE "${varnel_notices}" varnel_notices @ONLY)
 file(WRITE ${varnel_notices_dir}/NOTICES.txt "${varnel_notices}")
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/docs/releases.md
+# The README with every page of docs/ beside it as in the source tree, so
+# that its links, and theirs, lead to files in the archive.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
     DESTINATION ${varnel_doc_dir})
+file(GLOB varnel_doc_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES ${varnel_doc_pages} DESTINATION ${varnel_doc_dir}/docs)
 install(DIRECTORY ${varnel_notices_dir}/ DESTINATION ${varnel_doc_dir}/third-party)
+
+# --- pkg-config files of Qt 5 Core and libcrypto ---------------------------------
+# varnel.pc requires Qt5Core and libcrypto; these describe the archive's own
+# copies, with folders relative to the file, as varnel.pc's are. (The .pc
+# file of the Qt build names the build machine's prefix.)
+function(varnel_sdk_pc_file name description version libs cflags)
+    file(RELATIVE_PATH prefix "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+    string(REGEX REPLACE "/$" "" prefix "${prefix}")
+    string(REGEX REPLACE "^[0-9]+:" "" version "${version}")
+    string(REGEX MATCH "^[0-9.]+" version "${version}")
+    file(WRITE ${PROJECT_BINARY_DIR}/sdk-pkgconfig/${name}.pc
+"prefix=\${pcfiledir}/${prefix}
+libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}
+includedir=\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}
+
+Name: ${name}
+Description: ${description}
+Version: ${version}
+Libs: ${libs}
+Cflags: ${cflags}
+")
+endfunction()
+varnel_sdk_pc_file(Qt5Core "Qt 5 Core, as shipped in the libVarnel SDK" "${QT_SOURCE_VERSION}"
+    "-L\${libdir} -lQt5Core" "-DQT_CORE_LIB -I\${includedir}/QtCore -I\${includedir}")
+varnel_sdk_pc_file(libcrypto "OpenSSL's libcrypto, as shipped in the libVarnel SDK" "${OPENSSL_SOURCE_VERSION}"
+    "-L\${libdir} -lcrypto" "-I\${includedir}")
+install(FILES ${PROJECT_BINARY_DIR}/sdk-pkgconfig/Qt5Core.pc ${PROJECT_BINARY_DIR}/sdk-pkgconfig/libcrypto.pc
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # --- the archive --------------------------------------------------------------------
 # Installed into a staging folder and zipped there with sorted entries and the
 # time of SOURCE_DATE_EPOCH, so that the archive is as reproducible as the
 # files in it. SHA256SUMS is written beside it.
-find_program(VARNEL_ZIP_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
-find_program(VARNEL_ZIP_PYTHON NAMES python3)
+if(NOT CMAKE_STRIP)
+    message(FATAL_ERROR "The Windows SDK archive needs the tool chain's strip (CMAKE_STRIP)")
+endif()
 set(varnel_sdk_stage ${PROJECT_BINARY_DIR}/sdk-stage)
 set(VARNEL_SDK_ARCHIVE ${PROJECT_BINARY_DIR}/${varnel_sdk_name}.zip)
 add_custom_target(win32_archive
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${varnel_sdk_stage}
     COMMAND ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${varnel_sdk_stage}/${varnel_sdk_name}
-    COMMAND ${VARNEL_ZIP_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/windows/make-zip.py
+    COMMAND /bin/bash ${PROJECT_SOURCE_DIR}/scripts/windows/strip-debug.sh
+            ${CMAKE_STRIP} ${varnel_sdk_stage}/${varnel_sdk_name}/${CMAKE_INSTALL_BINDIR}
+    COMMAND ${VARNEL_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/windows/make-zip.py
             ${varnel_sdk_stage} ${varnel_sdk_name} ${VARNEL_SDK_ARCHIVE}
     COMMENT "Making ${varnel_sdk_name}.zip"
     VERBATIM)

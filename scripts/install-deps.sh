@@ -8,7 +8,7 @@
 set -euo pipefail
 
 declare -A groups=(
-    [build]="cmake make g++ pkg-config qtbase5-dev libssl-dev"
+    [build]="cmake make g++ pkg-config qtbase5-dev libssl-dev pandoc"
     [tests]="libgtest-dev python3"
     # A PKCS #11 token in software, OpenSSL's engine for it and pkcs11-tool:
     # the tool's test of hashing a key held in a token.

@@ -92,7 +92,9 @@ lib/libVarnel.so
 lib/libVarnel.so.1
 lib/libVarnel.so.1.0.0
 lib/pkgconfig/varnel.pc
-share/man/man1/varnel-keyhash.1"
+share/bash-completion/completions/varnel-keyhash
+share/man/man1/varnel-keyhash.1
+share/zsh/site-functions/_varnel-keyhash"
 installed_files=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 [[ $installed_files == "$expected_files" ]] ||
     fail "installed files differ from the expected ones:
@@ -110,10 +112,11 @@ echo "Installed varnel-keyhash: $expected_hash"
 
 stage "Man page"
 # Formats without a warning, and names every option of --help.
-warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z docs/varnel-keyhash.1 2>&1 >/dev/null)
-[[ -z $warnings ]] || fail "docs/varnel-keyhash.1 formats with warnings:
+man_page=$prefix/share/man/man1/varnel-keyhash.1
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$man_page" 2>&1 >/dev/null)
+[[ -z $warnings ]] || fail "varnel-keyhash.1 formats with warnings:
 $warnings"
-page=$(groff -man -Tascii -P-cbou docs/varnel-keyhash.1 2>/dev/null)
+page=$(groff -man -Tascii -P-cbou "$man_page" 2>/dev/null)
 options=$("$prefix/bin/varnel-keyhash" --help | grep -oE '(^|[ [])--?[a-z][a-z-]*' | tr -d ' [' | sort -u)
 [[ -n $options ]] || fail "no options found in --help"
 for option in $options; do

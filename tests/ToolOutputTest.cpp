@@ -13,13 +13,18 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using tooltest::message;
@@ -320,4 +325,368 @@ TEST(ToolOutput, LostOutputFailsWithOneMessage)
         EXPECT_EQ(r.exitStatus, 1);
         EXPECT_EQ(r.err, message("cannot write standard output: No space left on device"));
     }
+}
+
+// A chain whose first key has no key hash (a root of 3072 bits before the
+// 2048-bit key): without --all the warning says that nothing was hashed;
+// with --skip-unhashable the key that has one is recorded and the run
+// succeeds, each skipped key named.
+TEST(ToolOutput, KeysWithoutAKeyHashAreToldOrSkipped)
+{
+    const testdata::TempFolder folder;
+    const std::string chain = folder.write("chain.pem", testdata::readFile(testdata::keyPath("rsa3072.pem"))
+                                                            + testdata::readFile(testdata::keyPath("rsa2048.pem")));
+    const std::string small = folder.write("small.pem", testdata::readFile(testdata::keyPath("rsa1024.pem")));
+    const std::string tooLong = "modulus of 3072 bits is too long for the key hash (keys of 2021 to 2048 bits work)";
+    const std::string tooShort = "modulus of 1024 bits is too short for the key hash (keys of 2021 to 2048 bits work)";
+    const std::string hash = testdata::expectedHashOf("rsa2048.pem");
+    struct Case {
+        std::vector<std::string> args;
+        int exitStatus;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{chain}, 1, "",
+         message(chain + ": " + tooLong)
+             + message(chain + ": warning: holds more than one RSA key; the first has no key hash and the others"
+                               " are not tried (--all hashes each)")},
+        {{"--all", chain}, 1, hash + "  " + chain + ":2\n", message(chain + ": " + tooLong)},
+        {{"--all", "--skip-unhashable", chain}, 0, hash + "  " + chain + ":2\n",
+         message(chain + ": skipped: " + tooLong)},
+        {{"--skip-unhashable", "--all", small, chain}, 1, hash + "  " + chain + ":2\n",
+         message(small + ": skipped: " + tooShort) + message(small + ": no key in it has a key hash")
+             + message(chain + ": skipped: " + tooLong)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const testprocess::Result r = tool(c.args);
+        EXPECT_EQ(r.exitStatus, c.exitStatus);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// -o onto one of its own inputs is refused before anything is read, as cp
+// refuses to copy a file onto itself: by name, through a link, as standard
+// input, as a check file and as a file that a check file names. A target
+// that is the tool's own standard output is written as that stream.
+TEST(ToolOutput, AnOutputFileThatIsAnInputIsNotReplaced)
+{
+    const testdata::TempFolder folder;
+    const std::string pem = testdata::readFile(testdata::keyPath("rsa2048.pem"));
+    const std::string hash = testdata::expectedHashOf("rsa2048.pem");
+    const std::string key = folder.write("key.pem", pem);
+    const std::string other = folder.write("other.pem", testdata::readFile(testdata::keyPath("rsa2021.pem")));
+    ASSERT_EQ(symlink(key.c_str(), folder.file("link.pem").c_str()), 0);
+    ASSERT_EQ(link(key.c_str(), folder.file("hard.pem").c_str()), 0);
+    const std::string list = folder.write("list.sum", hash + "  " + key + "\n");
+    const std::string names = folder.write("names.sum", hash + "  " + key + "\n");
+    const auto refusal = [&](const std::string &target, const std::string &input) {
+        return message(target + ": is also an input (" + input + "); not replaced");
+    };
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+        std::string stdinPath;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"by name", {"-o", key, other, key}, "", refusal(key, key)},
+        {"a symbolic link", {"-o", folder.file("link.pem"), key}, "", refusal(folder.file("link.pem"), key)},
+        {"a hard link", {"-o", folder.file("hard.pem"), key}, "", refusal(folder.file("hard.pem"), key)},
+        {"standard input", {"-o", key, "-"}, key, refusal(key, "standard input")},
+        {"a check file", {"-c", "-o", list, list}, "", refusal(list, list)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        testprocess::Redirections redirections;
+        redirections.inputPath = c.stdinPath;
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), VARNEL_TOOL_FILE);
+        const testprocess::Result r = testprocess::runRedirected(args, redirections);
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(testdata::readFile(key), pem);
+        EXPECT_EQ(testdata::readFile(list), hash + "  " + key + "\n");
+    }
+
+    // A key that a check file names is found to be the target only when its
+    // line is read: it is not read, and the report replaces nothing.
+    const testprocess::Result named = tool({"-c", "-o", key, names});
+    EXPECT_EQ(named.exitStatus, 1);
+    EXPECT_EQ(named.err, message(key + ": is the output file, which is not read")
+                             + message("WARNING: 1 listed file could not be read")
+                             + message(key + ": is also an input; not replaced"));
+    EXPECT_EQ(testdata::readFile(key), pem);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"hard.pem", "key.pem", "link.pem", "list.sum",
+                                                        "names.sum", "other.pem"}));
+
+    // Standard output appended to a file: -o /dev/stdout appends as well.
+    for (const char *stream : {"/dev/stdout", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(stream);
+        const std::string appended = folder.write("appended", "old line\n");
+        testprocess::Redirections redirections;
+        redirections.outputPath = appended;
+        redirections.appendOutput = true;
+        const testprocess::Result r = testprocess::runRedirected({VARNEL_TOOL_FILE, "-o", stream, key}, redirections);
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_EQ(testdata::readFile(appended), "old line\n" + hash + "  " + key + "\n");
+        std::remove(appended.c_str());
+    }
+}
+
+// A replaced file keeps its mode, and as far as the system allows its owner
+// and group; a set-ID bit stays only on a file whose owner stayed.
+TEST(ToolOutput, AReplacedFileKeepsItsModeAndOwner)
+{
+    const testdata::TempFolder folder;
+    const std::string key = testdata::keyPath("rsa2048.pem");
+    const std::string line = testdata::expectedHashOf("rsa2048.pem") + "  " + key + "\n";
+    const std::string out = folder.write("keys.sum", "old\n");
+    struct stat status {};
+
+    ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+    EXPECT_EQ(tool({"-o", out, key}).exitStatus, 0);
+    ASSERT_EQ(stat(out.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(testdata::readFile(out), line);
+
+    if (geteuid() != 0)
+        GTEST_SKIP() << "owners are given away by root only";
+    const uid_t nobody = 65534;
+    struct Case {
+        const char *what;
+        uid_t owner;   // of the file before
+        mode_t mode;   // before
+        bool asNobody; // the tool runs as nobody (and so owns what it makes)
+        uid_t ownerAfter;
+        mode_t modeAfter;
+    };
+    const Case cases[] = {
+        {"root replaces nobody's file", nobody, 0600, false, nobody, 0600},
+        {"root replaces nobody's set-ID file", nobody, 06755, false, nobody, 06755},
+        {"nobody replaces root's set-ID file", 0, 06777, true, nobody, 0777},
+    };
+    ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.write("keys.sum", "old\n");
+        ASSERT_EQ(chown(out.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(chmod(out.c_str(), c.mode), 0);
+        const testprocess::Result r = testprocess::runForked([&] {
+            if (c.asNobody && (setgid(nobody) != 0 || setuid(nobody) != 0))
+                return 126;
+            execl(VARNEL_TOOL_FILE, VARNEL_TOOL_FILE, "-o", out.c_str(), key.c_str(), static_cast<char *>(nullptr));
+            return 127;
+        });
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        ASSERT_EQ(stat(out.c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, c.ownerAfter);
+        EXPECT_EQ(status.st_gid, c.ownerAfter);
+        EXPECT_EQ(status.st_mode & 07777, c.modeAfter);
+        EXPECT_EQ(testdata::readFile(out), line);
+    }
+}
+
+// Started with standard streams closed, the tool's files do not become
+// them: the warnings do not land in the -o file, and "-" does not read a
+// descriptor that the tool opened itself. Results for a closed standard
+// output are lost output.
+TEST(ToolOutput, ClosedStandardStreamsStayClosed)
+{
+    const testdata::TempFolder folder;
+    const std::string twoKeys = folder.write("two.pem", testdata::readFile(testdata::keyPath("rsa2048.pem"))
+                                                          + testdata::readFile(testdata::keyPath("rsa2021.pem")));
+    const std::string out = folder.file("out.sum");
+    const std::string line = testdata::expectedHashOf("rsa2048.pem") + "  " + twoKeys + "\n";
+
+    testprocess::Redirections noOutputs;
+    noOutputs.closed = {1, 2};
+    const testprocess::Result written = testprocess::runRedirected({VARNEL_TOOL_FILE, "-o", out, twoKeys}, noOutputs);
+    EXPECT_EQ(written.exitStatus, 0);
+    EXPECT_EQ(testdata::readFile(out), line);
+
+    testprocess::Redirections noInput;
+    noInput.closed = {0};
+    const testprocess::Result fromInput = testprocess::runRedirected({VARNEL_TOOL_FILE, "-"}, noInput);
+    EXPECT_EQ(fromInput.exitStatus, 1);
+    EXPECT_EQ(fromInput.err, message("-: no RSA key in it"));
+
+    testprocess::Redirections noOutput;
+    noOutput.closed = {1};
+    const testprocess::Result lost = testprocess::runRedirected({VARNEL_TOOL_FILE, twoKeys}, noOutput);
+    EXPECT_EQ(lost.exitStatus, 1);
+    EXPECT_EQ(lost.err, message(twoKeys + ": warning: holds more than one RSA key; the first is hashed (--all hashes each)")
+                            + message("cannot write standard output: Bad file descriptor"));
+}
+
+// Out of memory (a 15 MB input under a limit of the address space a little
+// above what the tool needs to start) is told as such, exit status 1, and
+// the -o temporary file goes; so it does when a signal ends the tool
+// (below).
+TEST(ToolOutput, OutOfMemoryIsToldAndLeavesNoTemporaryFile)
+{
+    const testdata::TempFolder folder;
+    const std::string pem = testdata::readFile(testdata::keyPath("rsa2048.pem"));
+    std::string big;
+    while (big.size() < (15u << 20))
+        big += pem;
+    const std::string input = folder.write("big.pem", big);
+    const std::string out = folder.file("out.sum");
+    const auto limited = [&](rlim_t bytes, std::vector<std::string> args) {
+        return testprocess::runForked([&] {
+            const rlimit limit{bytes, bytes};
+            if (setrlimit(RLIMIT_AS, &limit) != 0)
+                return 126;
+            std::vector<char *> argv{const_cast<char *>(VARNEL_TOOL_FILE)};
+            for (std::string &arg : args)
+                argv.push_back(&arg[0]);
+            argv.push_back(nullptr);
+            execv(VARNEL_TOOL_FILE, argv.data());
+            return 127;
+        });
+    };
+    // The least address space in which the tool starts at all (none under
+    // a sanitizer, which reserves terabytes).
+    rlim_t least = 0;
+    for (rlim_t bytes = 16u << 20; bytes <= (512u << 20) && least == 0; bytes += 2u << 20) {
+        if (limited(bytes, {"--version"}).exitStatus == 0)
+            least = bytes;
+    }
+    if (least == 0)
+        GTEST_SKIP() << "the tool does not start under a limit of its address space";
+    const testprocess::Result r = limited(least + (6u << 20), {"-o", out, input});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.err, message("out of memory"));
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"big.pem"});
+}
+
+TEST(ToolOutput, SignalsLeaveNoTemporaryFile)
+{
+    const testdata::TempFolder folder;
+    const std::string out = folder.file("out.sum");
+    // The tool waits on standard input, its temporary file made.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        testprocess::Started started({VARNEL_TOOL_FILE, "-o", out, "-"});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (folder.names().empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(folder.names().size(), 1u) << "no temporary file appeared";
+        EXPECT_EQ(started.stopWith(signal), signal);
+        EXPECT_EQ(folder.names(), std::vector<std::string>{});
+    }
+}
+
+// The C form is a header that a program includes from two sources, and one
+// of them twice, under strict warnings, with gcc and with clang.
+TEST(ToolOutput, TheCFormIsAHeaderForAnyNumberOfSources)
+{
+    const std::vector<std::string> compilers = {
+#if defined(VARNEL_GCC)
+        VARNEL_GCC,
+#endif
+#if defined(VARNEL_CLANG)
+        VARNEL_CLANG,
+#endif
+    };
+    if (compilers.empty())
+        GTEST_SKIP() << "neither gcc nor clang found";
+    const testdata::TempFolder folder;
+    const std::string key = testdata::keyPath("rsa2048.pem");
+    const testprocess::Result made = tool({"--block", "--format=c", "--name=boot_key_block", "-o",
+                                           folder.file("boot_key.h"), key});
+    ASSERT_EQ(made.exitStatus, 0) << made.err;
+    folder.write("first.c", "#include \"boot_key.h\"\n#include \"boot_key.h\"\n"
+                            "unsigned char firstByte(void);\n"
+                            "unsigned char firstByte(void) { return boot_key_block[0]; }\n");
+    folder.write("main.c", "#include <stdio.h>\n#include \"boot_key.h\"\n"
+                           "unsigned char firstByte(void);\n"
+                           "int main(void)\n{\n"
+                           "    size_t i;\n"
+                           "    for (i = 0; i < BOOT_KEY_BLOCK_SIZE; ++i)\n"
+                           "        printf(\"%02X\", boot_key_block[i]);\n"
+                           "    return firstByte() == boot_key_block[0] && sizeof boot_key_block == 276 ? 0 : 1;\n"
+                           "}\n");
+    for (const std::string &compiler : compilers) {
+        SCOPED_TRACE(compiler);
+        std::vector<std::string> command = {compiler, "-std=c99", "-Wall", "-Wextra", "-Werror", "-pedantic"};
+        // gcc knows this warning only from version 14 on.
+        folder.write("empty.c", "int empty;\n");
+        if (testprocess::run({compiler, "-Wmissing-variable-declarations", "-Werror", "-c", "-o",
+                              folder.file("empty.o"), folder.file("empty.c")}).exitStatus == 0
+            || compiler.find("clang") != std::string::npos)
+            command.push_back("-Wmissing-variable-declarations");
+        command.insert(command.end(), {"-o", folder.file("print-block"), folder.file("main.c"), folder.file("first.c")});
+        const testprocess::Result compiled = testprocess::run(command);
+        ASSERT_EQ(compiled.exitStatus, 0) << compiled.err;
+        const testprocess::Result printed = testprocess::run({folder.file("print-block")});
+        EXPECT_EQ(printed.exitStatus, 0);
+        ASSERT_EQ(printed.out.size(), 552u);
+        EXPECT_EQ(hashOfBlock(bytesOfHex(printed.out)), testdata::expectedHashOf("rsa2048.pem"));
+    }
+}
+
+// --format=json: JSON Lines that Python's json module reads, one object a
+// key or refusal; a name that is not UTF-8 comes back through os.fsencode
+// as its bytes.
+TEST(ToolOutput, JsonLinesReadBackInPython)
+{
+#if !defined(VARNEL_SYSTEM_PYTHON)
+    GTEST_SKIP() << "no /usr/bin/python3";
+#else
+    const testdata::TempFolder folder;
+    const std::string chain = folder.write("ch\xE9 \"a\"\\\n.pem",
+                                           testdata::readFile(testdata::keyPath("rsa2048.pem"))
+                                               + testdata::readFile(testdata::keyPath("rsa1024.pem"))
+                                               + testdata::readFile(testdata::keyPath("rsa2021.pem")));
+    const std::string missing = folder.file("missing.pem");
+    const std::string hash = testdata::expectedHashOf("rsa2048.pem");
+    const std::string tooShort = "modulus of 1024 bits is too short for the key hash (keys of 2021 to 2048 bits work)";
+    const char *script =
+        "import json, os, sys\n"
+        "for line in sys.stdin.buffer.read().split(b'\\n')[:-1]:\n"
+        "    o = json.loads(line)\n"
+        "    print(os.fsencode(o['name']).hex(), o['key'], o.get('hash', o.get('block', '-')),\n"
+        "          o.get('reason', '-'), o.get('message', '-'), sep='|')\n";
+    const auto hexOfName = [](const std::string &name) {
+        std::string hex = testdata::hexOf(reinterpret_cast<const unsigned char *>(name.data()), name.size());
+        for (char &c : hex)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return hex;
+    };
+    struct Case {
+        std::vector<std::string> args;
+        int exitStatus;
+        std::string read;
+    };
+    const Case cases[] = {
+        {{"--format=json", "--all", chain, missing}, 1,
+         hexOfName(chain) + "|1|" + hash + "|-|-\n" + hexOfName(chain) + "|2|-|modulus_too_short|" + tooShort + "\n"
+             + hexOfName(chain) + "|3|" + testdata::expectedHashOf("rsa2021.pem") + "|-|-\n" + hexOfName(missing)
+             + "|None|-|cannot_open|cannot be opened: No such file or directory\n"},
+        {{"--format=json", "--block", testdata::keyPath("rsa2048.pem"), testdata::keyPath("ec-p256.pem")}, 1, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const testprocess::Result r = tool(c.args);
+        EXPECT_EQ(r.exitStatus, c.exitStatus);
+        const testprocess::Result read = testprocess::run({"/usr/bin/env", "PYTHONUTF8=1", VARNEL_SYSTEM_PYTHON, "-c", script}, r.out);
+        ASSERT_EQ(read.exitStatus, 0) << read.err << r.out;
+        if (!c.read.empty()) {
+            EXPECT_EQ(read.out, c.read);
+            continue;
+        }
+        // The block's digest begins with the key hash; the EC key has none.
+        const std::vector<std::string> lines = linesOf(read.out);
+        ASSERT_EQ(lines.size(), 2u) << read.out;
+        const std::string block = lines[0].substr(lines[0].find("|1|") + 3, 552);
+        EXPECT_EQ(hashOfBlock(bytesOfHex(block)), hash);
+        EXPECT_EQ(lines[1], hexOfName(testdata::keyPath("ec-p256.pem"))
+                                + "|None|-|no_rsa_key|no RSA key in it (its key is of type EC)");
+    }
+#endif
 }

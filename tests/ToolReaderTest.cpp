@@ -109,7 +109,9 @@ TEST(ToolReader, FailuresSayWhatTheInputIs)
 {
     const std::string noRsaKey = "input: no RSA key in it";
     // The suggested commands name the file as it was given.
-    const auto reader = [](const char *name) { return testdata::keyPath(std::string("tests/data/reader/") + name); };
+    [[maybe_unused]] const auto reader = [](const char *name) {
+        return testdata::keyPath(std::string("tests/data/reader/") + name);
+    };
     const std::string encrypted = "input: encrypted private key: give the public key or an unencrypted key";
     const struct {
         const char *file;
@@ -126,6 +128,21 @@ TEST(ToolReader, FailuresSayWhatTheInputIs)
         {"ec-p256-private.pem", "input: no RSA key in it (its key is of type EC)"},
         {"tests/data/reader/ec-p256-sec1.pem", "input: no RSA key in it (it is an EC private key)"},
         {"tests/data/reader/ec-p256-sec1.der", "input: no RSA key in it (it is an EC private key)"},
+#if defined(_WIN32)
+        // On Windows the commands say FILE, and the message which file it is.
+        {"tests/data/reader/rsa2048.p12",
+         "input: a PKCS #12 file, which is not read; its certificate is: "
+         "openssl pkcs12 -in FILE -nokeys -clcerts | varnel-keyhash (FILE: this file)"},
+        {"tests/data/reader/openssh-private",
+         "input: an OpenSSH private key, which is not read; its public key in PKCS #8 form is: "
+         "ssh-keygen -e -m PKCS8 -f FILE | varnel-keyhash (FILE: this file)"},
+        {"tests/data/reader/openssh-public.pub",
+         "input: an OpenSSH public key, which is not read; its public key in PKCS #8 form is: "
+         "ssh-keygen -e -m PKCS8 -f FILE | varnel-keyhash (FILE: this file)"},
+        {"tests/data/reader/ssh2-public.pub",
+         "input: an SSH2 public key, which is not read; ssh-keygen -i -m RFC4716 -f FILE writes it in OpenSSH "
+         "form, and ssh-keygen -e -m PKCS8 -f with that file then in a form this tool reads (FILE: this file)"},
+#else
         {"tests/data/reader/rsa2048.p12",
          "input: a PKCS #12 file, which is not read; its certificate is: "
          "openssl pkcs12 -in " + reader("rsa2048.p12") + " -nokeys -clcerts | varnel-keyhash"},
@@ -139,6 +156,7 @@ TEST(ToolReader, FailuresSayWhatTheInputIs)
          "input: an SSH2 public key, which is not read; in PKCS #8 form it is: "
          "ssh-keygen -i -m RFC4716 -f " + reader("ssh2-public.pub")
              + " | ssh-keygen -e -m PKCS8 -f /dev/stdin | varnel-keyhash"},
+#endif
         // Moduli without a key hash: the bound as it is.
         {"tests/data/reader/modulus-2020th-power-of-2.pem",
          "key: modulus 2^2020 is too short for the key hash (moduli above 2^2020 and below 2^2048 work: "

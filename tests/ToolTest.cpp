@@ -2,8 +2,8 @@
 // varnel-keyhash as a user runs it: output, key forms, failures and exit
 // statuses.
 
-#include "Process.h"
 #include "TestData.h"
+#include "ToolRun.h"
 
 #include <KeyHashHelper.h>
 #include <VarnelLib.h>
@@ -13,13 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+using tooltest::tool;
 
-testprocess::Result tool(std::vector<std::string> args, const std::string &input = {})
-{
-    args.insert(args.begin(), VARNEL_TOOL_FILE);
-    return testprocess::run(args, input);
-}
+namespace {
 
 std::string line(const std::string &hash, const std::string &name)
 {

@@ -11,6 +11,10 @@
 # The dependency prefix is VARNEL_DEPS_PREFIX (cache variable or environment
 # variable); by default the one build-deps.sh fills:
 # ${VARNEL_DEPS_CACHE:-$HOME/.cache/varnel}/mingw-i686/prefix.
+# The static libcrypto (for DLLs that link it into themselves) is in
+# VARNEL_STATIC_OPENSSL_ROOT, by default .../mingw-i686/prefix-static; it is
+# not on the search paths, so that find_package(OpenSSL) finds the shared
+# one: cmake/StaticOpenSSL.cmake makes it a target.
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
@@ -22,21 +26,21 @@ set(CMAKE_C_COMPILER ${VARNEL_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${VARNEL_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${VARNEL_MINGW_TRIPLE}-windres)
 
-# --- dependency prefix -------------------------------------------------------
+# --- dependency prefixes ------------------------------------------------------
+include(${CMAKE_CURRENT_LIST_DIR}/VarnelDepsCache.cmake)
 if(NOT VARNEL_DEPS_PREFIX)
   if(DEFINED ENV{VARNEL_DEPS_PREFIX} AND NOT "$ENV{VARNEL_DEPS_PREFIX}" STREQUAL "")
     set(_varnel_prefix "$ENV{VARNEL_DEPS_PREFIX}")
-  elseif(DEFINED ENV{VARNEL_DEPS_CACHE} AND NOT "$ENV{VARNEL_DEPS_CACHE}" STREQUAL "")
-    set(_varnel_prefix "$ENV{VARNEL_DEPS_CACHE}/mingw-i686/prefix")
   else()
-    set(_varnel_prefix "$ENV{HOME}/.cache/varnel/mingw-i686/prefix")
+    set(_varnel_prefix "${VARNEL_DEPS_CACHE_DIR}/mingw-i686/prefix")
   endif()
   set(VARNEL_DEPS_PREFIX "${_varnel_prefix}" CACHE PATH
       "Prefix holding the cross-built Qt5Core and libcrypto (scripts/windows/build-deps.sh)")
   unset(_varnel_prefix)
 endif()
-# try_compile() projects re-read this file; hand them the same prefix.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VARNEL_DEPS_PREFIX)
+varnel_static_openssl_root(mingw-i686)
+# try_compile() projects re-read this file; hand them the same prefixes.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VARNEL_DEPS_PREFIX VARNEL_STATIC_OPENSSL_ROOT)
 
 # Libraries, headers and CMake packages come only from the prefix and the
 # MinGW sysroot; programs (host tools) from the host. Qt5Core's config refers

@@ -1,19 +1,34 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# Cross-builds the Windows (i686-w64-mingw32) dependencies from Debian's own
-# source packages into a cache folder outside the source tree:
-#   - OpenSSL 3.0 (source package openssl): shared libcrypto only, without
-#     the uplink layer, its configuration and module folders under
-#     C:\Program Files
-#   - Qt 5 Core (source package qtbase-opensource-src): QtCore + moc/rcc/qmake
-# Layout, under ${VARNEL_DEPS_CACHE:-$HOME/.cache/varnel}/mingw-i686/:
-#   prefix/   installed results (what cmake/toolchains/i686-w64-mingw32.cmake uses)
-#   src/      downloaded source packages (.dsc + tarballs)
-#   build/    scratch build trees (removed after a good build unless
-#             VARNEL_KEEP_BUILD=1)
-#   stamps/   one stamp per dependency: source version + the hash of its own
-#             recipe + compiler version; a matching stamp means "already built"
-#   logs/     full configure/build logs
+# Cross-builds the Windows dependencies from Debian's own source packages
+# into a cache folder outside the source tree:
+#   - OpenSSL 3.0 (source package openssl), always without the uplink layer
+#     and with its configuration and module folders under C:\Program Files:
+#       32-bit: a shared libcrypto (libcrypto-3.dll, which libVarnel.dll
+#               imports) and, apart from it, a static one (libcrypto.a)
+#       64-bit: a static libcrypto only
+#     The static ones are for DLLs that carry libcrypto inside them.
+#   - Qt 5 Core (source package qtbase-opensource-src), 32-bit only:
+#     QtCore + moc/rcc/qmake
+# Layout, under ${VARNEL_DEPS_CACHE:-$HOME/.cache/varnel}/:
+#   mingw-i686/prefix/          shared libcrypto, Qt 5 Core and the MinGW
+#                               run-time DLLs (VARNEL_DEPS_PREFIX of
+#                               cmake/toolchains/i686-w64-mingw32.cmake)
+#   mingw-i686/prefix-static/   static libcrypto: lib/libcrypto.a, include/openssl/
+#   mingw-x86_64/prefix-static/ the same for x86_64
+#   mingw-i686/src/   downloaded source packages (.dsc + tarballs), one
+#                     download for every build
+#   <arch>/build/     scratch build trees (removed after a good build unless
+#                     VARNEL_KEEP_BUILD=1)
+#   <arch>/stamps/    one stamp per dependency: source version + the hash of
+#                     its own recipe + compiler version; a matching stamp
+#                     means "already built"
+#   <arch>/logs/      full configure/build logs
+# The static libraries have prefixes of their own, which no tool-chain file
+# puts on CMake's search paths: a look-up of libcrypto finds the shared one,
+# and a static one is only taken where it is asked for by name
+# (VARNEL_STATIC_OPENSSL_ROOT, cmake/StaticOpenSSL.cmake).
+# The DLLs in mingw-i686/prefix/bin carry no debug sections.
 # Needs scripts/windows/install-toolchain.sh to have run first.
 set -euo pipefail
 
@@ -25,18 +40,24 @@ BUILD="$DEPS/build"
 STAMPS="$DEPS/stamps"
 LOGS="$DEPS/logs"
 TRIPLE=i686-w64-mingw32
+STATIC_PREFIX="$DEPS/prefix-static"
+DEPS64="$CACHE_ROOT/mingw-x86_64"
+TRIPLE64=x86_64-w64-mingw32
 JOBS="${VARNEL_JOBS:-$(nproc)}"
+STRIP_DEBUG="$(cd "$(dirname "$0")" && pwd)/strip-debug.sh"
 
 die() { echo "build-deps: ERROR: $*" >&2; exit 1; }
 log() { echo "build-deps: $*"; }
 
-for tool in "$TRIPLE-gcc-posix" "$TRIPLE-g++-posix" "$TRIPLE-windres" apt-get apt-cache \
-            dpkg-source dpkg-parsechangelog patch perl make g++ flock sha256sum; do
+for tool in "$TRIPLE-gcc-posix" "$TRIPLE-g++-posix" "$TRIPLE-windres" "$TRIPLE-strip" \
+            "$TRIPLE64-gcc-posix" "$TRIPLE64-g++-posix" "$TRIPLE64-windres" apt-get apt-cache \
+            dpkg-source dpkg-parsechangelog patch perl make g++ flock sha256sum od; do
   command -v "$tool" >/dev/null \
     || die "'$tool' not found; run scripts/windows/install-toolchain.sh first"
 done
 
-mkdir -p "$PREFIX" "$SRC" "$BUILD" "$STAMPS" "$LOGS"
+mkdir -p "$PREFIX" "$SRC" "$BUILD" "$STAMPS" "$LOGS" "$DEPS64"
+# One lock for the whole cache: every build takes its source from $SRC.
 exec 9>"$DEPS/.lock"
 flock 9 || die "cannot lock $DEPS/.lock"
 
@@ -48,47 +69,21 @@ unset MAKEFLAGS MFLAGS MAKELEVEL QMAKESPEC XQMAKESPEC QMAKEPATH QMAKEFEATURES
 # whatever the update-alternatives setting is.
 TOOLBIN="$DEPS/toolbin"
 mkdir -p "$TOOLBIN"
-ln -sfn "$(command -v "$TRIPLE-gcc-posix")" "$TOOLBIN/$TRIPLE-gcc"
-ln -sfn "$(command -v "$TRIPLE-g++-posix")" "$TOOLBIN/$TRIPLE-g++"
+for triple in "$TRIPLE" "$TRIPLE64"; do
+  ln -sfn "$(command -v "$triple-gcc-posix")" "$TOOLBIN/$triple-gcc"
+  ln -sfn "$(command -v "$triple-g++-posix")" "$TOOLBIN/$triple-g++"
+done
 export PATH="$TOOLBIN:$PATH"
 
 COMPILER_ID="$("$TRIPLE-g++-posix" --version | head -n1)"
+COMPILER_ID64="$("$TRIPLE64-gcc-posix" --version | head -n1)"
 
 declare -A ELAPSED=()
 
-# Newest-first (dpkg ordering) list of the versions of source package $1
-# that the apt indices know.
-source_versions() {
-  local v i out=()
-  while read -r v; do
-    i=0
-    while ((i < ${#out[@]})) && dpkg --compare-versions "${out[i]}" gt "$v"; do i=$((i + 1)); done
-    out=("${out[@]:0:i}" "$v" "${out[@]:i}")
-  done < <(apt-cache showsrc --only-source "$1" 2>/dev/null | awk '/^Version:/ { print $2 }' | sort -u)
-  if ((${#out[@]})); then printf '%s\n' "${out[@]}"; fi
-}
-
-# Makes sure a source package $1 is downloaded into $SRC and prints its
-# version: the newest one the archive offers, or an older one listed in the
-# index when the newest cannot be fetched (a loud warning says so).
-fetch_source() {
-  local pkg="$1" v dsc versions
-  versions="$(source_versions "$pkg")"
-  [[ -n "$versions" ]] || die "no source package '$pkg' in the apt indices (deb-src missing? run scripts/windows/install-toolchain.sh)"
-  while read -r v; do
-    dsc="$SRC/${pkg}_${v#*:}.dsc"
-    if [[ -f "$dsc" ]]; then echo "$v"; return 0; fi
-    local apt_opts=(-q --download-only)
-    # As root apt would try to download as user _apt, who cannot write here.
-    if [[ "$(id -u)" -eq 0 ]]; then apt_opts+=(-o APT::Sandbox::User=root); fi
-    if (cd "$SRC" && apt-get source "${apt_opts[@]}" "$pkg=$v") >"$LOGS/fetch-$pkg-$v.log" 2>&1 \
-       && [[ -f "$dsc" ]]; then
-      echo "$v"; return 0
-    fi
-    echo "build-deps: WARNING: $pkg $v is listed but could not be downloaded (see $LOGS/fetch-$pkg-$v.log); trying an older version" >&2
-  done <<<"$versions"
-  die "could not download any version of source package '$pkg'"
-}
+# fetch_source PACKAGE: the newest source version, downloaded, or a failure
+# (VARNEL_ALLOW_OLDER_SOURCES=1 allows an older one for development).
+# shellcheck source=fetch-source.sh
+. "$(dirname "$0")/fetch-source.sh"
 
 # Unpacks the downloaded source package $1 version $2 (Debian patches
 # applied) into directory $3.
@@ -135,38 +130,45 @@ openssl_folder() {
   printf '%s=%s' "$1" "$(printf '%s' "$2" | sed 's/\\/\\\\\\\\/g')"
 }
 
-# --- OpenSSL: shared libcrypto only --------------------------------------------
+# The folders every libcrypto built here reads openssl.cnf from (OPENSSLDIR)
+# and loads engines and provider modules from, as make arguments, one a line.
+# They must be folders that only administrators can write to: the DLL runs on
+# machines where the build machine's paths mean nothing, and a Unix path such
+# as the cache's names a folder at the root of the current drive, which any
+# user can create. So they are those of OpenSSL's own Windows layout, under
+# "C:\Program Files", which exists on every Windows version (unlike
+# "C:\Program Files (x86)", absent on 32-bit Windows). Configure only takes
+# Unix paths, so they are given to make.
+openssl_folders() {
+  openssl_folder OPENSSLDIR 'C:\Program Files\Common Files\SSL'; echo
+  openssl_folder ENGINESDIR 'C:\Program Files\OpenSSL\lib\engines-3'; echo
+  openssl_folder MODULESDIR 'C:\Program Files\OpenSSL\lib\ossl-modules'; echo
+}
+
+# Debian's pic.patch makes the 32-bit x86 assembler go through the ELF GOT
+# (_GLOBAL_OFFSET_TABLE_, @PLT, .hidden); COFF has none, and gas fails with
+# "cannot represent relocation type BFD_RELOC_386_GOTPC" (bf-586.S, ...).
+# Take it out again for a 32-bit Windows build of the source in $1.
+openssl_unapply_pic_patch() {
+  if grep -qx 'pic.patch' "$1/debian/patches/series"; then
+    (cd "$1" && patch -R -p1 -s <debian/patches/pic.patch) \
+      || die "could not unapply Debian's pic.patch from the openssl source in $1"
+  fi
+}
+
+# --- OpenSSL: shared libcrypto (32-bit) ------------------------------------------
 build_openssl() {
-  local ver key t0 t1 src="$BUILD/openssl" stage="$BUILD/openssl-stage"
-  # The folders the DLL reads openssl.cnf from (OPENSSLDIR) and loads engines
-  # and provider modules from. They must be folders that only administrators
-  # can write to: the DLL runs on machines where the build machine's paths
-  # mean nothing, and a Unix path such as the cache's names a folder at the
-  # root of the current drive, which any user can create. So they are those
-  # of OpenSSL's own Windows layout, under "C:\Program Files", which exists on
-  # every Windows version (unlike "C:\Program Files (x86)", absent on 32-bit
-  # Windows). Configure only takes Unix paths, so they are given to make.
-  local folders=(
-    "$(openssl_folder OPENSSLDIR 'C:\Program Files\Common Files\SSL')"
-    "$(openssl_folder ENGINESDIR 'C:\Program Files\OpenSSL\lib\engines-3')"
-    "$(openssl_folder MODULESDIR 'C:\Program Files\OpenSSL\lib\ossl-modules')"
-  )
-  ver="$(fetch_source openssl)"
-  key="openssl $ver recipe=$(recipe_hash build_openssl openssl_folder) cc=$COMPILER_ID"
+  local ver="$1" key t0 t1 src="$BUILD/openssl" stage="$BUILD/openssl-stage" folders
+  mapfile -t folders < <(openssl_folders)
+  key="openssl $ver recipe=$(recipe_hash build_openssl openssl_folder openssl_folders openssl_unapply_pic_patch)"
+  key+=" strip=$(sha256sum <"$STRIP_DEBUG" | cut -d' ' -f1) cc=$COMPILER_ID"
   if stamp_ok openssl "$key" && [[ -f "$PREFIX/bin/libcrypto-3.dll" ]]; then
     log "openssl $ver: up to date"; ELAPSED[openssl]="cached"; return 0
   fi
   log "openssl $ver: building (log: $LOGS/openssl.log)"
   t0=$(now)
   unpack_source openssl "$ver" "$src"
-  # Debian's pic.patch makes the 32-bit x86 assembler go through the ELF GOT
-  # (_GLOBAL_OFFSET_TABLE_, @PLT, .hidden); COFF has none, and gas fails with
-  # "cannot represent relocation type BFD_RELOC_386_GOTPC" (bf-586.S, ...).
-  # Take it out again for the Windows build.
-  if grep -qx 'pic.patch' "$src/debian/patches/series"; then
-    (cd "$src" && patch -R -p1 -s <debian/patches/pic.patch) \
-      || die "could not unapply Debian's pic.patch from openssl $ver"
-  fi
+  openssl_unapply_pic_patch "$src"
   (
     cd "$src"
     # no-uplink: a MinGW build would otherwise route every FILE* beyond the C
@@ -182,6 +184,7 @@ build_openssl() {
   rm -rf "$stage"
   mkdir -p "$stage/bin" "$stage/lib" "$stage/include/openssl"
   cp "$src/libcrypto-3.dll" "$stage/bin/"
+  "$STRIP_DEBUG" "$TRIPLE-strip" "$stage/bin/libcrypto-3.dll" || die "cannot strip libcrypto-3.dll"
   cp "$src/libcrypto.dll.a" "$stage/lib/"
   cp "$src"/include/openssl/*.h "$stage/include/openssl/"
   install_stage openssl "$stage"
@@ -189,6 +192,47 @@ build_openssl() {
   t1=$(now)
   ELAPSED[openssl]="$((t1 - t0)) s"
   printf '%s\n%s\n' "$key" "elapsed=$((t1 - t0))s" >"$STAMPS/openssl.stamp"
+}
+
+# --- OpenSSL: static libcrypto (32- and 64-bit) ----------------------------------
+# build_openssl_static VERSION TRIPLE CONFIGURE-TARGET ARCH-FOLDER COMPILER-ID
+# builds libcrypto.a and its headers into ARCH-FOLDER/prefix-static, from the
+# same source and with the same options as the shared one (no uplink, the same
+# folders), for DLLs that link libcrypto into themselves. Only the library:
+# no libssl, apps, tests, engines or docs.
+build_openssl_static() {
+  local ver="$1" triple="$2" target="$3" deps="$4" cc="$5" key t0 t1 folders
+  local src="$deps/build/openssl-static" stage="$deps/build/openssl-static-stage"
+  local label="openssl-static-${triple%%-*}"
+  # The shared helpers (unpack_source, install_stage, stamp_ok) work in these.
+  local PREFIX="$deps/prefix-static" STAMPS="$deps/stamps" LOGS="$deps/logs"
+  mkdir -p "$PREFIX" "$STAMPS" "$LOGS" "$deps/build"
+  mapfile -t folders < <(openssl_folders)
+  key="openssl $ver recipe=$(recipe_hash build_openssl_static openssl_folder openssl_folders openssl_unapply_pic_patch)"
+  key+=" target=$target cc=$cc"
+  if stamp_ok openssl-static "$key" && [[ -f "$PREFIX/lib/libcrypto.a" ]]; then
+    log "openssl $ver static ($triple): up to date"; ELAPSED[$label]="cached"; return 0
+  fi
+  log "openssl $ver static ($triple): building (log: $LOGS/openssl-static.log)"
+  t0=$(now)
+  unpack_source openssl "$ver" "$src"
+  [[ "$triple" != i686-* ]] || openssl_unapply_pic_patch "$src"
+  (
+    cd "$src"
+    ./Configure "$target" no-shared no-uplink no-tests --cross-compile-prefix="$triple-" \
+      --prefix="$PREFIX" --libdir=lib
+    make -j"$JOBS" "${folders[@]}" build_generated
+    make -j"$JOBS" "${folders[@]}" libcrypto.a
+  ) >"$LOGS/openssl-static.log" 2>&1 || die "static openssl build for $triple failed (see $LOGS/openssl-static.log)"
+  rm -rf "$stage"
+  mkdir -p "$stage/lib" "$stage/include/openssl"
+  cp "$src/libcrypto.a" "$stage/lib/"
+  cp "$src"/include/openssl/*.h "$stage/include/openssl/"
+  install_stage openssl-static "$stage"
+  [[ "${VARNEL_KEEP_BUILD:-0}" == 1 ]] || rm -rf "$src" "$stage"
+  t1=$(now)
+  ELAPSED[$label]="$((t1 - t0)) s"
+  printf '%s\n%s\n' "$key" "elapsed=$((t1 - t0))s" >"$STAMPS/openssl-static.stamp"
 }
 
 # --- Qt 5 Core -----------------------------------------------------------------
@@ -244,14 +288,20 @@ build_qt() {
 # --- MinGW runtime DLLs ----------------------------------------------------------
 # Copied beside Qt5Core.dll and libcrypto-3.dll on every run (cheap), so that
 # <prefix>/bin is the one folder a program needs on its PATH (or to copy
-# from), and stays in step with the installed toolchain.
+# from), and stays in step with the installed toolchain. Debian ships them
+# with debug sections (libstdc++-6.dll: 21.5 MB, 3.9 MB without); the prefix
+# gets them without, and a file there is only replaced when it changes.
 copy_runtime() {
-  local f path
+  local f path stripped
+  stripped="$(mktemp "$PREFIX/bin/.runtime.XXXXXX")"
   for f in libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll; do
     path="$("$TRIPLE-g++-posix" -print-file-name="$f")"
     [[ -f "$path" ]] || die "MinGW runtime $f not found (g++-mingw-w64-i686-posix installed?)"
-    cmp -s "$path" "$PREFIX/bin/$f" || cp "$path" "$PREFIX/bin/$f"
+    install -m 0755 "$path" "$stripped"
+    "$STRIP_DEBUG" "$TRIPLE-strip" "$stripped" || die "cannot strip $path"
+    cmp -s "$stripped" "$PREFIX/bin/$f" || cp "$stripped" "$PREFIX/bin/$f"
   done
+  rm -f "$stripped"
 }
 
 # Every DLL a prefix DLL imports must be in <prefix>/bin or be a Windows
@@ -280,7 +330,11 @@ if bad:
 PY
 }
 
-build_openssl
+# One version of the OpenSSL source for all its builds.
+openssl_version="$(fetch_source openssl)" || exit 1
+build_openssl "$openssl_version"
+build_openssl_static "$openssl_version" "$TRIPLE" mingw "$DEPS" "$COMPILER_ID"
+build_openssl_static "$openssl_version" "$TRIPLE64" mingw64 "$DEPS64" "$COMPILER_ID64"
 build_qt
 copy_runtime
 check_imports || die "runtime DLL check failed"
@@ -288,5 +342,5 @@ check_imports || die "runtime DLL check failed"
 [[ -f /usr/src/googletest/CMakeLists.txt ]] \
   || die "/usr/src/googletest missing (Debian package googletest; run scripts/windows/install-toolchain.sh)"
 
-log "prefix: $PREFIX"
-log "elapsed: openssl ${ELAPSED[openssl]}, qt configure ${ELAPSED[qt-configure]}, qt core build ${ELAPSED[qt-build]} (jobs: $JOBS)"
+log "prefix: $PREFIX; static libcrypto: $STATIC_PREFIX and $DEPS64/prefix-static"
+log "elapsed: openssl ${ELAPSED[openssl]}, static openssl i686 ${ELAPSED[openssl-static-i686]}, x86_64 ${ELAPSED[openssl-static-x86_64]}, qt configure ${ELAPSED[qt-configure]}, qt core build ${ELAPSED[qt-build]} (jobs: $JOBS)"

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# Installs what the 32-bit Windows (i686-w64-mingw32) cross build needs, from
-# Debian's archive only: the MinGW-w64 toolchain (posix thread model), Wine to
-# run the cross-built tests, GoogleTest sources, and the tools that build
-# OpenSSL and Qt from Debian's source packages (scripts/windows/build-deps.sh).
+# Installs what the Windows cross builds need, from Debian's archive only: the
+# MinGW-w64 tool chains for 32-bit (i686-w64-mingw32) and 64-bit
+# (x86_64-w64-mingw32) Windows (posix thread model), clang and lld for test
+# hosts built for the MSVC ABI, Wine for 32- and 64-bit programs to run the
+# cross-built tests, Mono for a P/Invoke host on Linux, GoogleTest sources,
+# and the tools that build OpenSSL and Qt from Debian's source packages
+# (scripts/windows/build-deps.sh).
 # Also enables deb-src for the archive the machine already uses, so that
 # `apt-get source` works. Safe to run again: it only installs what is missing.
 set -euo pipefail
@@ -13,13 +16,20 @@ export DEBIAN_FRONTEND=noninteractive
 # amd64 packages (host side).
 PKGS=(
   g++-mingw-w64-i686-posix   # i686-w64-mingw32-g++-posix and the C compiler
-  binutils-mingw-w64-i686    # i686-w64-mingw32-{ld,ar,windres,objdump,...}
+  binutils-mingw-w64-i686    # i686-w64-mingw32-{ld,ar,windres,objdump,dlltool,strip,...}
+  g++-mingw-w64-x86-64-posix # x86_64-w64-mingw32-g++-posix and the C compiler
+  binutils-mingw-w64-x86-64  # x86_64-w64-mingw32-{ld,ar,windres,objdump,dlltool,strip,...}
+  mingw-w64-x86-64-dev       # x86_64 headers and import libraries (also for lld-link)
+  clang lld                  # clang --target=*-pc-windows-msvc and lld-link: MSVC-ABI hosts
+  mono-mcs mono-runtime      # mcs and mono: a P/Invoke host of the Linux C library
   python3-pefile             # inspect PE imports of the built DLLs/EXEs
   googletest                 # sources in /usr/src/googletest
   wine                       # /usr/bin/wine launcher
+  wine64                     # /usr/lib/wine/wine64: 64-bit Windows programs
   dpkg-dev                   # apt-get source / dpkg-source -x
   patch xz-utils             # unpacking and patching the source packages
   perl make g++ python3      # OpenSSL Configure, Qt configure and host tools
+  pkg-config                 # the SDK archive's .pc files, as a host build uses them
   cmake
 )
 # i386 packages: Wine for 32-bit Windows programs.
@@ -176,14 +186,35 @@ if ((${#missing[@]})); then
 fi
 
 # Check that what the build relies on is really there.
-for tool in i686-w64-mingw32-gcc-posix i686-w64-mingw32-g++-posix i686-w64-mingw32-windres \
-            i686-w64-mingw32-objdump dpkg-source perl make cmake; do
+for triple in i686-w64-mingw32 x86_64-w64-mingw32; do
+  for tool in gcc-posix g++-posix windres objdump dlltool strip; do
+    command -v "$triple-$tool" >/dev/null || die "'$triple-$tool' not found after install"
+  done
+done
+for tool in clang lld-link mcs mono pkg-config dpkg-source perl make cmake; do
   command -v "$tool" >/dev/null || die "'$tool' not found after install"
 done
 [[ -x /usr/lib/wine/wine || -x /usr/bin/wine ]] || die "no wine binary (wine32:i386)"
+[[ -x /usr/lib/wine/wine64 ]] || die "no 64-bit wine binary /usr/lib/wine/wine64 (wine64)"
 [[ -f /usr/src/googletest/CMakeLists.txt ]] || die "/usr/src/googletest missing (package googletest)"
 /usr/bin/python3 -c 'import pefile' \
   || die "python3 module pefile missing (python3-pefile)"
+# The MSVC-ABI hosts: clang compiles for both Windows targets, and lld-link
+# links against MinGW's import libraries of both architectures.
+check_dir="$(mktemp -d)"
+trap 'rm -rf "$check_dir"' EXIT
+for arch in i686 x86_64; do
+  printf 'int varnel_probe(void) { return 0; }\n' >"$check_dir/probe.c"
+  clang --target="$arch-pc-windows-msvc" -ffreestanding -c "$check_dir/probe.c" -o "$check_dir/probe-$arch.obj" \
+    || die "clang cannot compile for $arch-pc-windows-msvc"
+  [[ -f "$("$arch-w64-mingw32-gcc-posix" -print-file-name=libkernel32.a)" ]] \
+    || die "no $arch libkernel32.a (mingw-w64-${arch//_/-}-dev)"
+done
+# Mono: mcs finds its class library, and mono runs what it compiled.
+printf 'class Probe { static int Main() { return 0; } }\n' >"$check_dir/probe.cs"
+mcs -nologo -out:"$check_dir/probe.exe" "$check_dir/probe.cs" >/dev/null \
+  || die "mcs cannot compile a C# program (mono-mcs, mono-runtime)"
+mono "$check_dir/probe.exe" || die "mono cannot run a program compiled by mcs (mono-runtime)"
 have_sources \
   || die "source packages openssl/qtbase-opensource-src not available from the configured deb-src entries"
 echo "install-toolchain: OK"

@@ -1,7 +1,10 @@
 # SPDX-License-Identifier: Apache-2.0
-# Builds one host application of libVarnel the way another project would,
-# runs it on the example key and compares what it prints with the
-# independently computed key hash and the library's version:
+# Builds the host applications of libVarnel the way another project would,
+# runs them on the example key and compares what they print with the
+# independently computed key hash and the library's version. Two hosts:
+# keyhash-host asks for the hash of a key file; key-object-host parses the
+# key with OpenSSL itself and passes the key object, so it also needs what
+# libVarnel's interface takes from OpenSSL (headers and libcrypto):
 #
 #   cmake -DMODE=<mode> -DWORK=<folder> -DSOURCE_DIR=<libVarnel sources>
 #         -DVERSION=<version> -DQT_MAJOR=<5|6> [options] -P HostTest.cmake
@@ -130,13 +133,15 @@ if(MODE STREQUAL "cmake-package")
     endif()
     run(configure ${CMAKE_COMMAND} -S ${consumers}/cmake -B ${WORK}/build ${cmake_options})
     run(build ${CMAKE_COMMAND} -E env ${host_env} ${CMAKE_COMMAND} --build ${WORK}/build)
-    set(host ${WORK}/build/keyhash-host)
+    set(hosts_dir ${WORK}/build)
 elseif(MODE STREQUAL "pkg-config")
     # The command line that a host's own build uses, as it is: no flag of
     # its own. The library is found at run time by LD_LIBRARY_PATH.
-    run(build ${CMAKE_COMMAND} -E env ${host_env}
-        sh -c "c++ '${consumers}/keyhash-host.cpp' $(pkg-config --cflags --libs ${PC_NAME}) -o '${WORK}/keyhash-host'")
-    set(host ${WORK}/keyhash-host)
+    foreach(name keyhash-host key-object-host)
+        run(build-${name} ${CMAKE_COMMAND} -E env ${host_env}
+            sh -c "c++ '${consumers}/${name}.cpp' $(pkg-config --cflags --libs ${PC_NAME}) -o '${WORK}/${name}'")
+    endforeach()
+    set(hosts_dir ${WORK})
     set(run_env LD_LIBRARY_PATH=${LIBDIR})
 elseif(MODE STREQUAL "embed")
     run(configure ${CMAKE_COMMAND} -S ${consumers}/embed -B ${WORK}/build ${cmake_options}
@@ -149,10 +154,11 @@ elseif(MODE STREQUAL "embed")
     if(NOT installed STREQUAL "bin/keyhash-host")
         fail("the host's install holds more than bin/keyhash-host: ${installed}")
     endif()
-    set(host ${WORK}/build/keyhash-host)
+    set(hosts_dir ${WORK}/build)
 else()
     fail("unknown MODE '${MODE}'")
 endif()
+set(host ${hosts_dir}/keyhash-host)
 
 # The host loads libVarnel, and Qt Core of the library's major version, from
 # where it should.
@@ -178,10 +184,18 @@ file(STRINGS ${SOURCE_DIR}/tests/data/expected.txt expected REGEX "^key ${key} "
 if(NOT expected MATCHES " ([0-9A-F]+)$")
     fail("tests/data/expected.txt has no hash for ${key}")
 endif()
-set(expected_output "${CMAKE_MATCH_1}\nlibVarnel ${VERSION}\n")
-execute_process(COMMAND ${CMAKE_COMMAND} -E env ${run_env} ${host} ${key}
-    WORKING_DIRECTORY ${SOURCE_DIR} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT result EQUAL 0 OR NOT output STREQUAL expected_output)
-    fail("${host} ${key} gave (${result}):\n${output}\nnot:\n${expected_output}")
-endif()
-message(STATUS "${MODE} host: ${output}from ${varnel_file}")
+set(expected_hash ${CMAKE_MATCH_1})
+
+# check_host(<host> <expected output>): runs the host on the example key.
+function(check_host name expected_output)
+    set(program ${hosts_dir}/${name})
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${run_env} ${program} ${key}
+        WORKING_DIRECTORY ${SOURCE_DIR} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0 OR NOT output STREQUAL expected_output)
+        fail("${program} ${key} gave (${result}):\n${output}\nnot:\n${expected_output}")
+    endif()
+    message(STATUS "${MODE} ${name}: ${output}")
+endfunction()
+check_host(keyhash-host "${expected_hash}\nlibVarnel ${VERSION}\n")
+check_host(key-object-host "${expected_hash}\n")
+message(STATUS "${MODE} hosts ran with ${varnel_file}")

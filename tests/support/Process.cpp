@@ -51,18 +51,21 @@ private:
     std::string path_;
 };
 
-Result spawn(const std::vector<std::string> &argv, const std::string &input,
-             const std::string *outputPath)
+Result spawn(const std::vector<std::string> &argv, const std::string &input, const Redirections &redirections)
 {
     TempFile in, out, err;
     std::ofstream(in.path(), std::ios::binary) << input;
+    const std::string &inputPath = redirections.inputPath.empty() ? in.path() : redirections.inputPath;
+    const std::string &outputPath = redirections.outputPath.empty() ? out.path() : redirections.outputPath;
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.path().c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outputPath ? outputPath->c_str() : out.path().c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 0, inputPath.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(),
+                                     O_WRONLY | O_CREAT | (redirections.appendOutput ? O_APPEND : O_TRUNC), 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.path().c_str(), O_WRONLY | O_TRUNC, 0);
+    for (const int fd : redirections.closed)
+        posix_spawn_file_actions_addclose(&actions, fd);
 
     std::vector<char *> args;
     for (const std::string &arg : argv)
@@ -80,7 +83,7 @@ Result spawn(const std::vector<std::string> &argv, const std::string &input,
     Result result;
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    if (!outputPath)
+    if (redirections.outputPath.empty())
         result.out = out.read();
     result.err = err.read();
     return result;
@@ -90,13 +93,73 @@ Result spawn(const std::vector<std::string> &argv, const std::string &input,
 
 Result run(const std::vector<std::string> &argv, const std::string &input)
 {
-    return spawn(argv, input, nullptr);
+    return spawn(argv, input, Redirections());
 }
 
 Result runWithOutputTo(const std::vector<std::string> &argv, const std::string &outputPath,
                        const std::string &input)
 {
-    return spawn(argv, input, &outputPath);
+    Redirections redirections;
+    redirections.outputPath = outputPath;
+    return spawn(argv, input, redirections);
+}
+
+Result runRedirected(const std::vector<std::string> &argv, const Redirections &redirections,
+                     const std::string &input)
+{
+    return spawn(argv, input, redirections);
+}
+
+Started::Started(const std::vector<std::string> &argv)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    input_ = fds[1];
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // Signals that the starter ignores (as a shell's background job does
+    // SIGINT) are the program's to handle.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigfillset(&defaults);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    std::vector<char *> args;
+    for (const std::string &arg : argv)
+        args.push_back(const_cast<char *>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(fds[0]);
+    if (spawned != 0) {
+        close(input_);
+        throw std::runtime_error("cannot start " + argv[0]);
+    }
+    pid_ = pid;
+}
+
+Started::~Started()
+{
+    if (pid_ > 0)
+        stopWith(SIGKILL);
+    if (input_ >= 0)
+        close(input_);
+}
+
+int Started::stopWith(int signal)
+{
+    kill(pid_, signal);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
 Result runForked(const std::function<int()> &body, const std::string &input, bool newSession)

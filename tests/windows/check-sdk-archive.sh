@@ -2,18 +2,22 @@
 # SPDX-License-Identifier: Apache-2.0
 #
 # Uses the Windows SDK archive as a developer would, with nothing of the
-# build that made it: unpacks it, checks its SHA256SUMS and that it holds
-# what a host needs, builds a MinGW host project against the unpacked folder
-# alone (find_package(Varnel)), and runs the host and varnel-keyhash.exe
-# under Wine from the archive's bin/ folder, where the DLLs come only from
-# the archive.
+# build that made it, in the steps of docs/releases.md: unpacks it, checks
+# its SHA256SUMS, what it holds (stripped modules, pages whose links lead
+# somewhere, notices that name the libcrypto in it), builds the consumer
+# hosts against the unpacked folder alone in each documented way (the
+# archive's tool-chain file with CMAKE_PREFIX_PATH; a tool-chain file as users
+# write them with Varnel_DIR; pkg-config), and runs them and
+# varnel-keyhash.exe under Wine from the archive's bin/ folder, where the
+# DLLs come only from the archive.
 #
 #   check-sdk-archive.sh BUILD_DIR SOURCE_DIR WORK_DIR WINE WINESERVER WINEPREFIX
 set -euo pipefail
 build=$1 source=$2 work=$3 wine=$4 wineserver=$5
 export WINEPREFIX=$6 WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
-unset WINEPATH
+unset WINEPATH PKG_CONFIG_PATH PKG_CONFIG_LIBDIR PKG_CONFIG_SYSROOT_DIR
 key=examples/example-public-key.pem
+consumers=$source/tests/consumers
 
 fail() {
     echo "check-sdk-archive: $*" >&2
@@ -39,26 +43,75 @@ rm -rf "$work"
 mkdir -p "$work"
 /usr/bin/python3 -m zipfile -e "$build/$name.zip" "$work"
 sdk=$work/$name
+doc=share/doc/Varnel
 for file in bin/libVarnel.dll bin/libTessik.dll bin/varnel-keyhash.exe \
             bin/Qt5Core.dll bin/libcrypto-3.dll bin/libstdc++-6.dll bin/libgcc_s_dw2-1.dll \
             bin/libwinpthread-1.dll lib/libVarnel.dll.a lib/libTessik.dll.a \
             lib/cmake/Varnel/VarnelConfig.cmake include/Varnel/KeyHashHelper.h \
-            share/doc/Varnel/README.md share/doc/Varnel/LICENSE \
-            share/doc/Varnel/third-party/NOTICES.txt share/doc/Varnel/third-party/qtbase/LGPL-3 \
-            share/doc/Varnel/third-party/openssl/Apache-2.0 share/doc/Varnel/third-party/gcc-runtime/copyright \
-            share/doc/Varnel/third-party/winpthreads/copyright; do
+            lib/pkgconfig/varnel.pc lib/pkgconfig/Qt5Core.pc lib/pkgconfig/libcrypto.pc \
+            toolchain/i686-w64-mingw32.cmake \
+            $doc/README.md $doc/LICENSE $doc/docs/windows.md $doc/docs/tool.md $doc/docs/releases.md \
+            $doc/third-party/NOTICES.txt $doc/third-party/qtbase/LGPL-3 \
+            $doc/third-party/openssl/Apache-2.0 $doc/third-party/gcc-runtime/copyright \
+            $doc/third-party/winpthreads/copyright; do
     [[ -f $sdk/$file ]] || fail "$name.zip holds no $file"
 done
-if grep -q '@[A-Z_]*@' "$sdk/share/doc/Varnel/third-party/NOTICES.txt"; then
+
+# Every module in bin/ without debug sections.
+for module in "$sdk"/bin/*.dll "$sdk"/bin/*.exe; do
+    sections=$(i686-w64-mingw32-objdump -h "$module") || fail "objdump cannot read ${module#"$sdk"/}"
+    if grep -q ' \.debug' <<<"$sections"; then
+        fail "${module#"$sdk"/} carries debug sections"
+    fi
+done
+
+# Stripped, the shipped libVarnel.dll keeps its exports, version record,
+# manifest and imports.
+/usr/bin/python3 "$source/tests/windows/check_module.py" "$sdk/bin/libVarnel.dll" "$version" \
+    "$source/src/VarnelLib.manifest" >/dev/null || fail "the archive's libVarnel.dll is not the module it should be"
+
+# Every relative link of the shipped pages leads to a file in the archive.
+while IFS= read -r -d '' page; do
+    while IFS= read -r target; do
+        target=${target%%#*}
+        [[ -z $target || $target =~ ^[a-z]+: ]] && continue
+        [[ -e $(dirname "$page")/$target ]] || fail "${page#"$sdk"/} links to $target, which the archive does not hold"
+    done < <(grep -o '\]([^)]*)' "$page" | sed 's/^\](//; s/)$//')
+done < <(find "$sdk/$doc" -name '*.md' -print0)
+
+# The notices name what is in the archive: the OpenSSL version that the DLL
+# reports of itself.
+notices=$sdk/$doc/third-party/NOTICES.txt
+if grep -q '@[A-Z_]*@' "$notices"; then
     fail "NOTICES.txt names a version that was not filled in"
 fi
+openssl_version=$(awk '/source package openssl$/ { getline; print $2; exit }' "$notices")
+openssl_upstream=$(sed 's/^[0-9]*://; s/-[^-]*$//' <<<"$openssl_version")
+[[ $openssl_upstream =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "NOTICES.txt names no OpenSSL version ('$openssl_version')"
+grep -aq "OpenSSL $openssl_upstream " "$sdk/bin/libcrypto-3.dll" ||
+    fail "NOTICES.txt names OpenSSL $openssl_version, but bin/libcrypto-3.dll is another version"
 
-cmake -S "$source/tests/consumers/cmake" -B "$work/host" \
-    -DCMAKE_TOOLCHAIN_FILE="$source/tests/windows/sdk-host-toolchain.cmake" \
-    -DCMAKE_PREFIX_PATH="$sdk" -DCMAKE_BUILD_TYPE=Release >"$work/host.log" 2>&1 &&
-    cmake --build "$work/host" >>"$work/host.log" 2>&1 ||
-    { cat "$work/host.log"; fail "the host project does not build against the archive"; }
-cp "$work/host/keyhash-host.exe" "$sdk/bin/"
+# The hosts, built the documented ways.
+host_build() { # FOLDER TARGET CMAKE-ARGUMENTS...
+    local folder=$1 target=$2
+    shift 2
+    cmake -S "$consumers/cmake" -B "$work/$folder" -DCMAKE_BUILD_TYPE=Release "$@" >"$work/$folder.log" 2>&1 &&
+        cmake --build "$work/$folder" --target "$target" >>"$work/$folder.log" 2>&1 ||
+        { cat "$work/$folder.log"; fail "the host project does not build against the archive ($folder)"; }
+}
+host_build with-sdk-toolchain all \
+    -DCMAKE_TOOLCHAIN_FILE="$sdk/toolchain/i686-w64-mingw32.cmake" -DCMAKE_PREFIX_PATH="$sdk"
+host_build with-own-toolchain keyhash-host \
+    -DCMAKE_TOOLCHAIN_FILE="$source/tests/windows/sdk-host-toolchain.cmake" -DVarnel_DIR="$sdk/lib/cmake/Varnel"
+cp "$work/with-sdk-toolchain/keyhash-host.exe" "$sdk/bin/keyhash-host.exe"
+cp "$work/with-sdk-toolchain/key-object-host.exe" "$sdk/bin/key-object-host.exe"
+cp "$work/with-own-toolchain/keyhash-host.exe" "$sdk/bin/keyhash-host-own-toolchain.exe"
+(
+    export PKG_CONFIG_LIBDIR="$sdk/lib/pkgconfig"
+    # shellcheck disable=SC2046 # the flags are words
+    i686-w64-mingw32-g++-posix "$consumers/keyhash-host.cpp" $(pkg-config --cflags --libs varnel) \
+        -o "$sdk/bin/keyhash-host-pkg-config.exe"
+) >"$work/pkg-config.log" 2>&1 || { cat "$work/pkg-config.log"; fail "the pkg-config host does not build against the archive"; }
 cp "$source/$key" "$work/key.pem"
 
 # The first program of a Wine session starts Wine's service processes, which
@@ -72,10 +125,16 @@ cp "$source/$key" "$work/key.pem"
 ) 9>"$WINEPREFIX/.varnel-session.lock"
 
 cd "$sdk/bin"
-got=$("$wine" keyhash-host.exe ../../key.pem </dev/null | tr -d '\r') || fail "keyhash-host.exe failed: $got"
-[[ $got == "$expected_hash"$'\n'"libVarnel $version" ]] ||
-    fail "keyhash-host.exe printed '$got', not '$expected_hash' and 'libVarnel $version'"
-echo "keyhash-host.exe, built against the archive: $expected_hash"
-got=$("$wine" varnel-keyhash.exe ../../key.pem </dev/null | tr -d '\r') || fail "varnel-keyhash.exe failed: $got"
-[[ $got == "$expected_hash  ../../key.pem" ]] || fail "varnel-keyhash.exe printed '$got'"
-echo "varnel-keyhash.exe from the archive: $expected_hash"
+# program | what it must print, its lines parted by ";"
+while IFS='|' read -r program expected; do
+    expected=${expected//;/$'\n'}
+    got=$("$wine" "$program" ../../key.pem </dev/null | tr -d '\r') || fail "$program failed: $got"
+    [[ $got == "$expected" ]] || fail "$program printed '$got', not '$expected'"
+    echo "$program, from the archive's bin/: $expected_hash"
+done <<EOF
+keyhash-host.exe|$expected_hash;libVarnel $version
+keyhash-host-own-toolchain.exe|$expected_hash;libVarnel $version
+keyhash-host-pkg-config.exe|$expected_hash;libVarnel $version
+key-object-host.exe|$expected_hash
+varnel-keyhash.exe|$expected_hash  ../../key.pem
+EOF

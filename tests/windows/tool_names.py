@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: Apache-2.0
 """varnel-keyhash.exe under Wine: names beyond the ANSI code page, wildcards,
-line ends and binary output.
+line ends, binary output, and the Windows sides of arguments, names, -o and
+the suggested commands.
 
     tool_names.py VARNEL_KEYHASH_EXE WINE_RUN_SCRIPT TEST_DATA_DIR
 
@@ -10,6 +11,11 @@ as UTF-16, the files open through their UTF-16 names, and standard output
 carries UTF-8 with LF line ends), given as a wildcard that only the tool
 expands, checked with LF and with CR LF check files, written with -o to a
 file of such a name, shown on a console, and written raw, unchanged.
+Wildcards take in hidden and system files; a name with a trailing space is
+the same file for -o and --check; a replaced file stays hidden; arguments
+that Qt would have taken reach the tool; suggested commands name no file
+that cmd.exe or PowerShell could split or run, and no /dev/stdin; the
+program's manifest makes it long-path aware.
 """
 
 import hashlib
@@ -41,6 +47,17 @@ def expected_hash(name):
 def run(folder, *args):
     return subprocess.run(["/bin/sh", WINE_RUN, TOOL, *args], cwd=folder,
                           stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+
+
+def attrib(folder, *args):
+    """Wine's attrib: sets attributes, or gives the line that shows them."""
+    r = subprocess.run(["/bin/sh", WINE_RUN, "attrib", *args], cwd=folder,
+                       stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+    return r.stdout.decode(errors="replace")
+
+
+def attributes(folder, name):
+    return attrib(folder, name).split(" Z:")[0]
 
 
 with tempfile.TemporaryDirectory() as folder:
@@ -96,6 +113,98 @@ with tempfile.TemporaryDirectory() as folder:
     r = run(folder, "missing-ключ.pem")
     expect("failure for a missing file", (r.returncode, r.stdout, r.stderr),
            (1, b"", "varnel-keyhash: missing-ключ.pem: cannot be opened: No such file or directory\n".encode()))
+
+with tempfile.TemporaryDirectory() as folder:
+    here = pathlib.Path(folder)
+    key = (DATA / "keys" / "rsa2048.pem").read_bytes()
+    hash_a = expected_hash("rsa2048.pem")
+    hash_b = expected_hash("rsa2021.pem")
+
+    # Wildcards take in hidden and system files, as MinGW's own expansion.
+    for name in ("a.pem", "hidden.pem", "system.pem"):
+        (here / name).write_bytes(key)
+    attrib(folder, "+h", "hidden.pem")
+    attrib(folder, "+s", "system.pem")
+    if "H" in attributes(folder, "hidden.pem") and "S" in attributes(folder, "system.pem"):
+        r = run(folder, "*.pem")
+        expect("wildcard with hidden and system files", (r.returncode, r.stdout),
+               (0, "".join(f"{hash_a}  {n}\n" for n in ("a.pem", "hidden.pem", "system.pem")).encode()))
+        # A replaced file keeps its hidden attribute.
+        (here / "hidden.sum").write_bytes(b"old\n")
+        attrib(folder, "+h", "hidden.sum")
+        r = run(folder, "-o", "hidden.sum", "a.pem")
+        expect("-o over a hidden file", (r.returncode, (here / "hidden.sum").read_bytes()),
+               (0, f"{hash_a}  a.pem\n".encode()))
+        expect("the replaced file stays hidden", "H" in attributes(folder, "hidden.sum"), True)
+    else:
+        print("Wine keeps no file attributes here: hidden and system files are not tried")
+
+    # A trailing space names one file for -o, --check and --ignore-missing,
+    # as Windows drops it.
+    r = run(folder, "-o", "out.sum ", "a.pem")
+    expect("-o 'out.sum '", r.returncode, 0)
+    r = run(folder, "--check", "out.sum ")
+    expect("--check 'out.sum '", (r.returncode, r.stdout), (0, b"a.pem: OK\n"))
+    (here / "listed.sum").write_bytes(f"{hash_b}  a.pem \n".encode())
+    r = run(folder, "--check", "--ignore-missing", "listed.sum")
+    expect("--ignore-missing with 'a.pem ', which is a.pem", (r.returncode, r.stdout), (1, b"a.pem : FAILED\n"))
+
+    # Arguments that Qt's application object took for its own reach the
+    # tool: a value of -o, and a FILE after --.
+    r = run(folder, "-o", "-qmljsdebugger=out.sum", "a.pem")
+    expect("-o -qmljsdebugger=out.sum", (r.returncode, (here / "a.pem").read_bytes()), (0, key))
+    r = run(folder, "-qmljsdebugger=port:1234", "a.pem")
+    expect("-qmljsdebugger as an option", (r.returncode, r.stderr.splitlines()[:1]),
+           (2, [b"varnel-keyhash: invalid option -- 'q'"]))
+
+    # Suggested commands: FILE in place of names that cmd.exe or PowerShell
+    # would split or run, and no /dev/stdin.
+    p12 = (DATA / "reader" / "rsa2048.p12").read_bytes()
+    for name in ("x&echo INJECTED&.p12", "my cert.p12"):
+        (here / name).write_bytes(p12)
+        r = run(folder, name)
+        expect(f"PKCS #12 suggestion for {name!r}", (r.returncode, r.stderr.decode()),
+               (1, f"varnel-keyhash: {name}: a PKCS #12 file, which is not read; its certificate is: "
+                   "openssl pkcs12 -in FILE -nokeys -clcerts | varnel-keyhash (FILE: this file)\n"))
+    for source in ("ssh2-public.pub", "openssh-private", "openssh-public.pub"):
+        shutil.copy(DATA / "reader" / source, here / source)
+        r = run(folder, source)
+        r_in = subprocess.run(["/bin/sh", WINE_RUN, TOOL], cwd=folder, input=(here / source).read_bytes(),
+                              capture_output=True, timeout=120)
+        for what, result in ((source, r), (f"{source} on standard input", r_in)):
+            message = result.stderr.decode()
+            expect(f"suggestion for {what}", (result.returncode, "/dev/stdin" in message, "FILE" in message),
+                   (1, False, True))
+
+    # Started without standard output, the tool's output file does not take
+    # its place. (With standard error closed as well, Wine's own files take
+    # the descriptors before the tool starts.)
+    (here / "two.pem").write_bytes(key + (DATA / "keys" / "rsa2021.pem").read_bytes())
+    r = subprocess.run(["/bin/sh", "-c", 'exec "$@" >&-', "sh", "/bin/sh", WINE_RUN, TOOL,
+                        "-o", "closed.sum", "two.pem"], cwd=folder, stdin=subprocess.DEVNULL,
+                       stderr=subprocess.PIPE, timeout=120)
+    written = here / "closed.sum"
+    expect("-o with standard output closed",
+           (r.returncode, written.read_bytes() if written.exists() else None, r.stderr),
+           (0, f"{hash_a}  two.pem\n".encode(),
+            b"varnel-keyhash: two.pem: warning: holds more than one RSA key; the first is hashed (--all hashes each)\n"))
+
+# The manifest: run as the invoker, long paths where the system allows them.
+try:
+    import pefile
+except ImportError:
+    pefile = None
+if pefile:
+    pe = pefile.PE(TOOL)
+    manifest = b""
+    for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries if hasattr(pe, "DIRECTORY_ENTRY_RESOURCE") else []:
+        if kind.id == 24:
+            entry = kind.directory.entries[0].directory.entries[0].data.struct
+            manifest = pe.get_data(entry.OffsetToData, entry.Size)
+    expect("manifest: long-path aware", b"<ws2:longPathAware>true</ws2:longPathAware>" in manifest, True)
+    expect("manifest: as invoker", b'level="asInvoker"' in manifest, True)
+else:
+    failures.append("python3-pefile is needed to read the manifest")
 
 if failures:
     print("\n".join(failures))

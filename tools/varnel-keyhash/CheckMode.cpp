@@ -171,7 +171,12 @@ private:
         if (options_.ignoreMissing && file != QLatin1String("-") && !fileExists(file))
             return;
 
-        const InputOutcome &input = cache_.keysOf(file);
+        // The -o file is not read: its report would replace it.
+        InputOutcome outputFile;
+        const bool isOutput = file != QLatin1String("-") && out_.isTarget(fileIdentity(file));
+        if (isOutput)
+            outputFile.failure = "is the output file, which is not read";
+        const InputOutcome &input = isOutput ? outputFile : cache_.keysOf(file);
         std::string failure = input.failure;
         const KeyHashOutcome *key = nullptr;
         if (failure.empty()) {

@@ -4,16 +4,13 @@
 
 // Text for standard output and standard error. Files and pipes get UTF-8
 // bytes with LF line ends on every system; a Windows console gets wide
-// characters, so that every name shows as it is whatever the code page.
+// characters, so that every name shows as it is whatever the code page
+// (ConsolePosix.cpp and ConsoleWindows.cpp).
 
 #include <cstdio>
 #include <string>
 
 namespace varnel {
-
-// Puts `stream` in binary mode on Windows, so that LF stays LF and raw
-// bytes pass unchanged; nothing elsewhere.
-void setBinaryMode(std::FILE *stream);
 
 // True when `stream` is a Windows console.
 bool isConsole(std::FILE *stream);
@@ -24,6 +21,9 @@ bool writeText(std::FILE *stream, const std::string &text);
 
 // One line on standard error: "varnel-keyhash: " `message` and a newline.
 void reportError(const std::string &message);
+
+// "varnel-keyhash: out of memory" on standard error, without allocating.
+void reportOutOfMemory();
 
 } // namespace varnel
 

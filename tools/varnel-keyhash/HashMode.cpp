@@ -18,29 +18,133 @@ std::string valueHex(const KeyHashOutcome &key, bool block)
 {
     if (block)
         return hexDigits(key.block.data(), key.block.size());
-    return key.text.toStdString();
+    return hexDigits(key.hash.data(), key.hash.size());
 }
 
-void writeKey(Output &out, const ToolOptions &options, const KeyHashOutcome &key,
-              const std::string &name)
+// The reason code of a failure, as the machine-readable output names it:
+// the names of the core's statuses.
+const char *reasonCode(const std::string &failure)
 {
-    const unsigned char *bytes = options.block ? key.block.data() : key.hash.data();
-    const std::size_t size = options.block ? key.block.size() : key.hash.size();
-    switch (options.form) {
-    case OutputForm::Sum:
-        out.text(sumLine(valueHex(key, options.block), name, options.zero));
-        break;
-    case OutputForm::Hex:
-        out.text(valueHex(key, options.block) + (options.zero ? '\0' : '\n'));
-        break;
-    case OutputForm::C:
-        out.text(cDefinition(bytes, size, options.cName, name, VarnelLib::getVersion()));
-        break;
-    case OutputForm::Raw:
-        out.bytes(bytes, size);
-        break;
+    struct Rule {
+        const char *start; // the failure text begins so, or holds it when `anywhere`
+        bool anywhere;
+        const char *code;
+    };
+    static const Rule rules[] = {
+        {"cannot be", false, "cannot_open"},
+        {"is a directory", false, "not_regular_file"},
+        {"not a regular file", false, "not_regular_file"},
+        {"larger than", false, "too_large"},
+        {"encrypted", false, "encrypted"},
+        {"is too short for the key hash", true, "modulus_too_short"},
+        {"is too long for the key hash", true, "modulus_too_long"},
+        {"the RSA key has no modulus", false, "openssl"},
+        {"could not be computed", true, "openssl"},
+    };
+    for (const Rule &rule : rules) {
+        if (rule.anywhere ? failure.find(rule.start) != std::string::npos : failure.rfind(rule.start, 0) == 0)
+            return rule.code;
     }
+    return "no_rsa_key";
 }
+
+// A key without a key hash: its modulus is too short or too long.
+bool hasNoKeyHash(const KeyHashOutcome &key)
+{
+    const std::string code = reasonCode(key.failure);
+    return code == "modulus_too_short" || code == "modulus_too_long";
+}
+
+class HashRun {
+public:
+    HashRun(const ToolOptions &options, Output &out) : options_(options), out_(out) {}
+
+    // Writes the keys of one FILE; false when any failed.
+    bool file(const QString &file)
+    {
+        const std::string name = nameBytes(file);
+        const InputOutcome input = hashKeyFile(file, options_.all);
+        if (!input.failure.empty()) {
+            refuse(file, 0, input.failure, false);
+            return false;
+        }
+        bool allHashed = true;
+        std::size_t written = 0;
+        std::size_t skipped = 0;
+        for (std::size_t i = 0; i < input.keys.size(); ++i) {
+            const KeyHashOutcome &key = input.keys[i];
+            if (!key.failure.empty()) {
+                const bool skip = options_.skipUnhashable && hasNoKeyHash(key);
+                refuse(file, i + 1, key.failure, skip);
+                if (skip)
+                    ++skipped;
+                else
+                    allHashed = false;
+                continue;
+            }
+            writeKey(file, i + 1, key);
+            ++written;
+        }
+        if (input.moreKeys) {
+            reportError(quotedName(name) + (written > 0
+                                                ? ": warning: holds more than one RSA key; the first is hashed"
+                                                  " (--all hashes each)"
+                                                : ": warning: holds more than one RSA key; the first has no key"
+                                                  " hash and the others are not tried (--all hashes each)"));
+        }
+        if (!input.libraryWarning.empty())
+            reportError(quotedName(name) + ": warning: " + input.libraryWarning);
+        if (written == 0 && skipped > 0) {
+            // Every key was skipped: nothing of this file is recorded.
+            reportError(quotedName(name) + ": no key in it has a key hash");
+            return false;
+        }
+        return allHashed;
+    }
+
+private:
+    // NAME for key 1, NAME:K for key K.
+    static std::string keyName(const QString &file, std::size_t number)
+    {
+        const std::string name = nameBytes(file);
+        return number <= 1 ? name : name + ":" + std::to_string(number);
+    }
+
+    // On standard error, and as an object of its own in JSON Lines.
+    // `number` is 0 for a failure of the whole input.
+    void refuse(const QString &file, std::size_t number, const std::string &failure, bool skipped)
+    {
+        reportError(quotedName(keyName(file, number)) + (skipped ? ": skipped: " : ": ") + failure);
+        if (options_.form == OutputForm::Json)
+            out_.text(jsonRefusalLine(file, number, reasonCode(failure), failure));
+    }
+
+    void writeKey(const QString &file, std::size_t number, const KeyHashOutcome &key)
+    {
+        const unsigned char *bytes = options_.block ? key.block.data() : key.hash.data();
+        const std::size_t size = options_.block ? key.block.size() : key.hash.size();
+        switch (options_.form) {
+        case OutputForm::Sum:
+            out_.text(sumLine(valueHex(key, options_.block), keyName(file, number), options_.zero));
+            break;
+        case OutputForm::Hex:
+            out_.text(valueHex(key, options_.block) + (options_.zero ? '\0' : '\n'));
+            break;
+        case OutputForm::C:
+            out_.text(cDefinition(bytes, size, options_.cName, keyName(file, number), VarnelLib::getVersion()));
+            break;
+        case OutputForm::Raw:
+            out_.bytes(bytes, size);
+            break;
+        case OutputForm::Json:
+            out_.text(jsonKeyLine(file, number, options_.block, valueHex(key, options_.block)));
+            break;
+        }
+    }
+
+    const ToolOptions &options_;
+    Output &out_;
+};
 
 } // namespace
 
@@ -53,31 +157,10 @@ int runHashMode(const ToolOptions &options)
         return 1;
     }
 
+    HashRun run(options, out);
     bool allHashed = true;
-    for (const QString &file : options.files) {
-        const std::string name = nameBytes(file);
-        const InputOutcome input = hashKeyFile(file, options.all);
-        if (!input.failure.empty()) {
-            reportError(quotedName(name) + ": " + input.failure);
-            allHashed = false;
-            continue;
-        }
-        for (std::size_t i = 0; i < input.keys.size(); ++i) {
-            const std::string keyName = i == 0 ? name : name + ":" + std::to_string(i + 1);
-            const KeyHashOutcome &key = input.keys[i];
-            if (!key.failure.empty()) {
-                reportError(quotedName(keyName) + ": " + key.failure);
-                allHashed = false;
-                continue;
-            }
-            writeKey(out, options, key, keyName);
-        }
-        if (input.moreKeys)
-            reportError(quotedName(name) + ": warning: holds more than one RSA key; the first is"
-                                           " hashed (--all hashes each)");
-        if (!input.libraryWarning.empty())
-            reportError(quotedName(name) + ": warning: " + input.libraryWarning);
-    }
+    for (const QString &file : options.files)
+        allHashed = run.file(file) && allHashed;
 
     if (!out.finish(allHashed, why)) {
         reportError(why);

@@ -4,6 +4,7 @@
 #include "FileNames.h"
 #include "KeyReader.h"
 #include "NameEscaping.h"
+#include "SuggestedCommands.h"
 
 #include <Converter.h>
 
@@ -128,36 +129,6 @@ KeyHashOutcome hashRsaKey(RSA *key)
     outcome.text = Converter::convertByteArrayToHexString(buffer, KeyHashHelper::KeyHashSize,
                                                           true, true, false);
     return outcome;
-}
-
-// What a form that is not read is, and for the forms that hold an RSA key
-// the command that writes it in a form that is read, naming the input file
-// (`file`; empty for standard input, which the command then reads).
-std::string unreadFormMessage(UnreadForm form, const std::string &file)
-{
-    const std::string input = file.empty() ? std::string("/dev/stdin") : shellWord(file);
-    switch (form) {
-    case UnreadForm::Pkcs12:
-        return "a PKCS #12 file, which is not read; its certificate is: openssl pkcs12"
-               + (file.empty() ? std::string() : " -in " + input) + " -nokeys -clcerts | varnel-keyhash";
-    case UnreadForm::OpenSshPrivateKey:
-        // From a pipe, ssh-keygen -e cannot take a private key: -y reads it once.
-        return "an OpenSSH private key, which is not read; its public key is: "
-               + (file.empty() ? std::string("ssh-keygen -y -f /dev/stdin | ssh-keygen -e -m PKCS8 -f /dev/stdin")
-                               : "ssh-keygen -e -m PKCS8 -f " + input)
-               + " | varnel-keyhash";
-    case UnreadForm::OpenSshPublicKey:
-        return "an OpenSSH public key, which is not read; in PKCS #8 form it is: ssh-keygen -e -m PKCS8 -f "
-               + input + " | varnel-keyhash";
-    case UnreadForm::Ssh2PublicKey:
-        return "an SSH2 public key, which is not read; in PKCS #8 form it is: ssh-keygen -i -m RFC4716 -f "
-               + input + " | ssh-keygen -e -m PKCS8 -f /dev/stdin | varnel-keyhash";
-    case UnreadForm::EcPrivateKey:
-        return "no RSA key in it (it is an EC private key)";
-    case UnreadForm::None:
-        break;
-    }
-    return "no RSA key in it";
 }
 
 std::string noKeyMessage(const KeyReadResult &read, const std::string &file)

@@ -1,23 +1,29 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "Options.h"
 
+#include "ArgumentParser.h"
+#include "FileNames.h"
 #include "KeyHasher.h"
+#include "OutputForms.h"
 
-#include <QtCore/QCommandLineOption>
-#include <QtCore/QCommandLineParser>
-
+#include <algorithm>
+#include <set>
 #include <utility>
-#include <vector>
 
 namespace varnel {
 namespace {
+
+const char kDescription[] =
+    "Print the key hash of the RSA key in each FILE: 32 hex digits, two spaces\n"
+    "and the file name, one line a key, as sha256sum does. With no FILE, or\n"
+    "when FILE is -, read standard input.\n";
 
 const char kAfterOptions[] =
     "\n"
     "Keys may be PEM or DER: a public key (SubjectPublicKeyInfo or PKCS #1), an\n"
     "unencrypted private key (PKCS #1 or PKCS #8), an X.509 certificate or a\n"
-    "certificate request (PKCS #10). The key hash exists for moduli of %1 to\n"
-    "%2 bits. A file with more than one RSA key gives the first one's, and a\n"
+    "certificate request (PKCS #10). The key hash exists for moduli of @SHORTEST@ to\n"
+    "@LONGEST@ bits. A file with more than one RSA key gives the first one's, and a\n"
     "warning.\n"
     "\n"
     "PKCS #12 files, EC private keys, and OpenSSH and SSH2 keys are not read;\n"
@@ -47,24 +53,103 @@ const char kAfterOptions[] =
     "  varnel-keyhash --block --format=c --name=signing_key -o key_block.h key.pem\n"
     "  openssl pkey -in private.pem -pubout | varnel-keyhash\n";
 
-bool isHex(const std::string &text)
+constexpr std::size_t kHelpWidth = 79;
+
+std::string replaced(std::string text, const std::string &from, const std::string &to)
 {
-    for (const char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
-            return false;
-    }
-    return !text.empty();
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
 }
 
-const char *formName(OutputForm form)
+// `text` in lines of at most kHelpWidth, each after `indent` spaces; the
+// first line goes on after `first`, which is padded to the indent.
+std::string wrapped(std::string first, const std::string &text, std::size_t indent)
 {
-    switch (form) {
-    case OutputForm::Sum: return "sum";
-    case OutputForm::Hex: return "hex";
-    case OutputForm::C: return "c";
-    case OutputForm::Raw: return "raw";
+    std::string out;
+    std::string line = first.size() < indent ? first + std::string(indent - first.size(), ' ')
+                                             : first + "\n" + std::string(indent, ' ');
+    bool lineEmpty = true;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string word = text.substr(at, end - at);
+        at = end + 1;
+        const std::size_t width = line.size() - line.rfind('\n') - 1;
+        if (!lineEmpty && width + 1 + word.size() > kHelpWidth) {
+            line += "\n" + std::string(indent, ' ');
+            lineEmpty = true;
+        }
+        line += (lineEmpty ? "" : " ") + word;
+        lineEmpty = false;
     }
-    return "";
+    out += line + "\n";
+    return out;
+}
+
+std::string spelling(const OptionSpec &spec)
+{
+    std::string text = "  ";
+    if (spec.shortName)
+        text += std::string("-") + spec.shortName + ", ";
+    text += std::string("--") + spec.longName;
+    if (spec.valueName)
+        text += std::string(" <") + spec.valueName + ">";
+    return text;
+}
+
+// "a, b and c"
+std::string listed(const std::vector<std::string> &words)
+{
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == words.size() ? " and " : ", ";
+        text += words[i];
+    }
+    return text;
+}
+
+std::vector<std::string> formNames(bool oneKeyOnly)
+{
+    std::vector<std::string> names;
+    for (const FormSpec &form : outputForms()) {
+        if (!oneKeyOnly || form.oneKeyOnly)
+            names.push_back(form.name);
+    }
+    return names;
+}
+
+bool isHex(const std::string &text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    });
+}
+
+// HASH as 32 (or 552) hex digits, or as the colon-separated pairs that
+// openssl prints (11:3E:...); upper case, without colons. Empty when it is
+// neither.
+std::string hexValue(const std::string &text)
+{
+    std::string digits;
+    if (text.find(':') == std::string::npos) {
+        digits = text;
+    } else {
+        for (std::size_t at = 0; at <= text.size(); at += 3) {
+            const std::string pair = text.substr(at, 2);
+            if (pair.size() != 2 || (at + 2 < text.size() && text[at + 2] != ':'))
+                return {};
+            digits += pair;
+        }
+    }
+    if (!isHex(digits))
+        return {};
+    std::transform(digits.begin(), digits.end(), digits.begin(),
+                   [](char c) { return static_cast<char>(c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c); });
+    return digits;
 }
 
 CommandLine usageError(std::string message)
@@ -75,164 +160,140 @@ CommandLine usageError(std::string message)
     return line;
 }
 
+std::string dashed(OptionId id)
+{
+    return std::string("--") + option(id).longName;
+}
+
 } // namespace
+
+std::string helpText()
+{
+    std::size_t indent = 0;
+    for (const OptionSpec &spec : options())
+        indent = std::max(indent, spelling(spec).size() + 2);
+    std::string text = "Usage: varnel-keyhash [options] [FILE...]\n";
+    text += kDescription;
+    text += "\nOptions:\n";
+    for (const OptionSpec &spec : options()) {
+        text += wrapped(spelling(spec), spec.help, indent);
+        if (spec.id != OptionId::Format)
+            continue;
+        std::size_t nameWidth = 0;
+        for (const FormSpec &form : outputForms())
+            nameWidth = std::max(nameWidth, std::string(form.name).size());
+        for (const FormSpec &form : outputForms()) {
+            const std::string name = std::string(indent + 2, ' ') + form.name;
+            text += wrapped(name, form.help, indent + 2 + nameWidth + 2);
+        }
+        text += wrapped(std::string(), listed(formNames(true)) + " take exactly one key.", indent);
+    }
+    text += "\nArguments:\n";
+    text += wrapped("  FILE", "Key files; with --check, files of HASH  NAME lines.", indent);
+    text += replaced(replaced(kAfterOptions, "@SHORTEST@", std::to_string(layout::kShortestModulusBits)),
+                     "@LONGEST@", std::to_string(layout::kLongestModulusBits));
+    return text;
+}
 
 CommandLine parseCommandLine(const QStringList &arguments)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Print the key hash of the RSA key in each FILE: 32 hex digits, two spaces\n"
-        "and the file name, one line a key, as sha256sum does. With no FILE, or\n"
-        "when FILE is -, read standard input.");
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
+    const ParsedArguments parsed = parseArguments(arguments.mid(1), options());
+    if (!parsed.error.empty())
+        return usageError(parsed.error);
 
-    const QCommandLineOption check({"c", "check"},
-        "Read HASH  NAME lines from the FILEs and check that the key of each NAME"
-        " has that key hash (or public key block).");
-    const QCommandLineOption quiet("quiet", "With --check: print no OK lines.");
-    const QCommandLineOption status("status", "With --check: print nothing; the exit status tells.");
-    const QCommandLineOption strict("strict", "With --check: improperly formatted lines fail.");
-    const QCommandLineOption warn({"w", "warn"}, "With --check: name each improperly formatted line.");
-    const QCommandLineOption ignoreMissing("ignore-missing",
-        "With --check: pass over listed files that do not exist.");
-    const QCommandLineOption expect("expect",
-        "Exit with 0 when the key of FILE has key hash HASH, with 1 (saying why) "
-        "when not.", "HASH");
-    const QCommandLineOption block("block",
-        "The 276-byte public key block (modulus field, then Np field) in place of"
-        " the key hash; its SHA-256 begins with the key hash.");
-    const QCommandLineOption format("format",
-        "Output form: sum (HASH  NAME, the default), hex (digits alone), c (a C "
-        "array definition) or raw (bytes). c and raw take exactly one key.",
-        "FORM");
-    const QCommandLineOption raw("raw", "The same as --format=raw.");
-    const QCommandLineOption name("name",
-        "The array's name for --format=c: a C identifier. Default: "
-        "varnel_key_hash, or varnel_key_block with --block.", "IDENT");
-    const QCommandLineOption output({"o", "output"},
-        "Write to FILE, through a temporary file in its folder that replaces FILE"
-        " only when the run succeeds.", "FILE");
-    const QCommandLineOption zero({"z", "zero"},
-        "End each line with a zero byte, not a newline, and write names as they "
-        "are. --check reads such lines with or without it.");
-    const QCommandLineOption all("all",
-        "Every RSA key of a FILE, one line each: NAME, NAME:2, NAME:3 ...");
-    for (const QCommandLineOption &option : {check, quiet, status, strict, warn, ignoreMissing, expect,
-                                             block, format, raw, name, output, zero, all})
-        parser.addOption(option);
-    parser.addPositionalArgument("FILE", "Key files; with --check, files of HASH  NAME lines.",
-                                 "[FILE...]");
-
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText().toStdString());
+    std::set<OptionId> given;
+    QString value[static_cast<int>(OptionId::Help) + 1];
+    for (const GivenOption &o : parsed.options) {
+        given.insert(o.id);
+        value[static_cast<int>(o.id)] = o.value; // the last one counts
+    }
+    const auto isSet = [&](OptionId id) { return given.count(id) > 0; };
+    const auto valueOf = [&](OptionId id) { return value[static_cast<int>(id)]; };
 
     CommandLine line;
-    // Qt adds --help-all for its own options, which this tool has none of.
-    if (parser.isSet(help) || parser.isSet("help-all")) {
-        // Qt starts the usage line with the program's path as it was run.
-        QString text = parser.helpText();
-        const auto usageEnd = text.indexOf('\n');
-        text.replace(0, usageEnd, "Usage: varnel-keyhash [options] [FILE...]");
+    if (isSet(OptionId::Help)) {
         line.action = CommandLine::Help;
-        text += QString(kAfterOptions)
-                    .arg(layout::kShortestModulusBits)
-                    .arg(layout::kLongestModulusBits);
-        line.text = text.toStdString();
+        line.text = helpText();
         return line;
     }
-    if (parser.isSet(version)) {
+    if (isSet(OptionId::Version)) {
         line.action = CommandLine::Version;
         return line;
     }
 
     line.action = CommandLine::Run;
     ToolOptions &o = line.options;
-    o.check = parser.isSet(check);
-    o.quiet = parser.isSet(quiet);
-    o.status = parser.isSet(status);
-    o.strict = parser.isSet(strict);
-    o.warn = parser.isSet(warn);
-    o.ignoreMissing = parser.isSet(ignoreMissing);
-    o.block = parser.isSet(block);
-    o.all = parser.isSet(all);
-    o.zero = parser.isSet(zero);
-    o.output = parser.value(output);
-    o.files = parser.positionalArguments();
+    o.check = isSet(OptionId::Check);
+    o.quiet = isSet(OptionId::Quiet);
+    o.status = isSet(OptionId::Status);
+    o.strict = isSet(OptionId::Strict);
+    o.warn = isSet(OptionId::Warn);
+    o.ignoreMissing = isSet(OptionId::IgnoreMissing);
+    o.block = isSet(OptionId::Block);
+    o.all = isSet(OptionId::All);
+    o.skipUnhashable = isSet(OptionId::SkipUnhashable);
+    o.zero = isSet(OptionId::Zero);
+    o.output = valueOf(OptionId::Output);
+    o.files = parsed.operands;
     if (o.files.isEmpty())
         o.files << "-";
 
-    if (parser.isSet(output) && o.output.isEmpty())
+    if (isSet(OptionId::Output) && o.output.isEmpty())
         return usageError("--output needs a file name");
-    if (parser.isSet(format)) {
-        const QString value = parser.value(format);
-        bool known = false;
-        for (OutputForm form : {OutputForm::Sum, OutputForm::Hex, OutputForm::C, OutputForm::Raw}) {
-            if (value == formName(form)) {
-                o.form = form;
-                known = true;
-            }
-        }
-        if (!known)
-            return usageError("unknown output form '" + value.toStdString()
-                              + "' (it is one of sum, hex, c and raw)");
+    if (isSet(OptionId::Format)) {
+        const std::string name = nameBytes(valueOf(OptionId::Format));
+        const FormSpec *form = outputFormNamed(name.c_str());
+        if (!form)
+            return usageError("unknown output form '" + name + "' (it is one of " + listed(formNames(false))
+                              + ")");
+        o.form = form->form;
     }
-    if (parser.isSet(raw)) {
-        if (parser.isSet(format) && o.form != OutputForm::Raw)
-            return usageError(std::string("--raw and --format=") + formName(o.form) + " conflict");
+    if (isSet(OptionId::Raw)) {
+        if (isSet(OptionId::Format) && o.form != OutputForm::Raw)
+            return usageError(std::string("--raw and --format=") + outputForm(o.form).name + " conflict");
         o.form = OutputForm::Raw;
     }
 
     // Options of one mode given in another.
-    const std::vector<std::pair<const QCommandLineOption *, const char *>> checkOnly = {
-        {&quiet, "--quiet"}, {&status, "--status"}, {&strict, "--strict"}, {&warn, "--warn"},
-        {&ignoreMissing, "--ignore-missing"}};
-    const std::vector<std::pair<const QCommandLineOption *, const char *>> hashOnly = {
-        {&block, "--block"}, {&format, "--format"}, {&raw, "--raw"}, {&name, "--name"}, {&all, "--all"},
-        {&expect, "--expect"}};
-    if (!o.check) {
-        for (const auto &option : checkOnly) {
-            if (parser.isSet(*option.first))
-                return usageError(std::string(option.second) + " is meaningful only with --check");
-        }
-    } else {
-        for (const auto &option : hashOnly) {
-            if (parser.isSet(*option.first))
-                return usageError(std::string(option.second) + " does not go with --check");
-        }
-        return line;
+    for (const OptionSpec &spec : options()) {
+        if (!isSet(spec.id))
+            continue;
+        if (!o.check && spec.mode == OptionMode::Check)
+            return usageError(dashed(spec.id) + " is meaningful only with --check");
+        if (o.check && spec.mode == OptionMode::Hash)
+            return usageError(dashed(spec.id) + " does not go with --check");
     }
+    if (o.check)
+        return line;
 
-    if (parser.isSet(expect)) {
-        o.expected = parser.value(expect).toUpper().toStdString();
+    if (isSet(OptionId::Expect)) {
+        const std::string text = nameBytes(valueOf(OptionId::Expect));
+        o.expected = hexValue(text);
         const std::size_t digits = 2u * (o.block ? layout::kBlockSize : KeyHashHelper::KeyHashSize);
-        if (o.expected.size() != digits || !isHex(o.expected))
-            return usageError("--expect=" + parser.value(expect).toStdString() + ": not "
-                              + (o.block ? "a public key block (" : "a key hash (")
+        if (o.expected.size() != digits)
+            return usageError("--expect=" + text + ": not " + (o.block ? "a public key block (" : "a key hash (")
                               + std::to_string(digits) + " hex digits)");
-        for (const QCommandLineOption *option : {&format, &raw, &name, &all, &output, &zero}) {
-            if (parser.isSet(*option))
-                return usageError("--" + option->names().constLast().toStdString()
-                                  + " does not go with --expect");
+        for (const OptionSpec &spec : options()) {
+            if (isSet(spec.id) && !spec.withExpect)
+                return usageError(dashed(spec.id) + " does not go with --expect");
         }
         if (o.files.size() != 1)
             return usageError("--expect checks exactly one key");
         return line;
     }
 
-    const bool oneKeyForm = o.form == OutputForm::C || o.form == OutputForm::Raw;
-    if (oneKeyForm && o.files.size() != 1)
-        return usageError(std::string("--format=") + formName(o.form) + " takes exactly one key");
-    if (oneKeyForm && o.all)
-        return usageError(std::string("--all does not go with --format=") + formName(o.form)
+    const FormSpec &form = outputForm(o.form);
+    if (form.oneKeyOnly && o.files.size() != 1)
+        return usageError(std::string("--format=") + form.name + " takes exactly one key");
+    if (form.oneKeyOnly && o.all)
+        return usageError(std::string("--all does not go with --format=") + form.name
                           + ", which takes exactly one key");
-    if (oneKeyForm && o.zero)
-        return usageError(std::string("--zero does not go with --format=") + formName(o.form));
-    if (parser.isSet(name)) {
+    if (!form.zeroAllowed && o.zero)
+        return usageError(std::string("--zero does not go with --format=") + form.name);
+    if (isSet(OptionId::Name)) {
         if (o.form != OutputForm::C)
             return usageError("--name is meaningful only with --format=c");
-        o.cName = parser.value(name).toStdString();
+        o.cName = nameBytes(valueOf(OptionId::Name));
         if (!isCIdentifier(o.cName))
             return usageError("--name=" + o.cName + ": not a C identifier");
     } else {

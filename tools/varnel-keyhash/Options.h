@@ -2,10 +2,11 @@
 #ifndef VARNEL_KEYHASH_OPTIONS_H
 #define VARNEL_KEYHASH_OPTIONS_H
 
-// The command line: options and FILEs, read with QCommandLineParser, and
-// the combinations that make no sense refused as usage errors.
+// The command line: options and FILEs, read by the option table (see
+// OptionTable.h), and the combinations that make no sense refused as usage
+// errors.
 
-#include "OutputForms.h"
+#include "OptionTable.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -22,7 +23,8 @@ struct ToolOptions {
     bool strict = false;
     bool warn = false;
     bool ignoreMissing = false;
-    // --expect: the one value the key of FILE must have, upper case.
+    // --expect: the one value the key of FILE must have, upper-case hex
+    // digits without colons.
     std::string expected;
 
     // Hash mode.
@@ -30,6 +32,7 @@ struct ToolOptions {
     OutputForm form = OutputForm::Sum;
     std::string cName;
     bool all = false;
+    bool skipUnhashable = false;
 
     bool zero = false;
     QString output;   // empty: standard output
@@ -42,8 +45,11 @@ struct CommandLine {
     std::string text; // the help text, or the usage error
 };
 
-// `arguments` includes the program name first, as QCoreApplication gives it.
+// `arguments` includes the program name first.
 CommandLine parseCommandLine(const QStringList &arguments);
+
+// The text of --help, built from the option and form tables.
+std::string helpText();
 
 } // namespace varnel
 

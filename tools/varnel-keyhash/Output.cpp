@@ -2,23 +2,53 @@
 #include "Output.h"
 
 #include "Console.h"
-#include "FileNames.h"
 #include "NameEscaping.h"
+#include "StandardStreams.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace varnel {
+namespace {
+
+// The standard stream that `identity` is, if it is one that output may go
+// to.
+std::FILE *streamOf(const FileIdentity &identity)
+{
+    if (identity.sameFileAs(standardStreamIdentity(StandardStream::Output)))
+        return stdout;
+    if (identity.sameFileAs(standardStreamIdentity(StandardStream::Error)))
+        return stderr;
+    return nullptr;
+}
+
+bool missing(std::FILE *stream)
+{
+    return (stream == stdout && wasMissing(StandardStream::Output))
+           || (stream == stderr && wasMissing(StandardStream::Error));
+}
+
+} // namespace
 
 Output::Output(const QString &fileName) : fileName_(fileName) {}
+
+std::string Output::targetName() const
+{
+    if (fileName_.isEmpty())
+        return "standard output";
+    return quotedName(nameBytes(fileName_));
+}
 
 bool Output::open(std::string &why)
 {
     if (fileName_.isEmpty()) {
-        setBinaryMode(stdout);
+        stream_ = stdout;
         return true;
     }
+    targetIdentity_ = fileIdentity(fileName_);
+    stream_ = streamOf(targetIdentity_);
+    if (stream_)
+        return true;
     file_ = std::make_unique<ReplacingFile>(fileName_);
     std::string reason;
     if (!file_->open(reason)) {
@@ -30,11 +60,8 @@ bool Output::open(std::string &why)
 
 void Output::writeFailed(const std::string &reason)
 {
-    if (!failure_.empty())
-        return;
-    const std::string target = fileName_.isEmpty() ? std::string("standard output")
-                                                   : quotedName(nameBytes(fileName_));
-    failure_ = "cannot write " + target + ": " + reason;
+    if (failure_.empty())
+        failure_ = "cannot write " + targetName() + ": " + reason;
 }
 
 void Output::text(const std::string &utf8)
@@ -45,7 +72,11 @@ void Output::text(const std::string &utf8)
         bytes(reinterpret_cast<const unsigned char *>(utf8.data()), utf8.size());
         return;
     }
-    if (!writeText(stdout, utf8))
+    // A stream that was closed when the tool started is on the null
+    // device: what goes there is lost.
+    if (missing(stream_))
+        writeFailed(std::strerror(EBADF));
+    else if (!writeText(stream_, utf8))
         writeFailed(std::strerror(errno));
 }
 
@@ -59,25 +90,57 @@ void Output::bytes(const unsigned char *data, std::size_t size)
             writeFailed(reason);
         return;
     }
-    if (std::fwrite(data, 1, size, stdout) != size)
+    if (missing(stream_))
+        writeFailed(std::strerror(EBADF));
+    else if (std::fwrite(data, 1, size, stream_) != size)
         writeFailed(std::strerror(errno));
+}
+
+bool Output::isTarget(const FileIdentity &input)
+{
+    if (!file_ || !targetIdentity_.sameFileAs(input))
+        return false;
+    targetRead_ = true;
+    return true;
 }
 
 bool Output::finish(bool keep, std::string &why)
 {
     if (file_) {
         std::string reason;
-        if (!keep || !failure_.empty())
+        if (targetRead_) {
             file_->cancel();
-        else if (!file_->commit(reason))
+            if (failure_.empty())
+                failure_ = targetName() + ": is also an input; not replaced";
+        } else if (!keep || !failure_.empty()) {
+            file_->cancel();
+        } else if (!file_->commit(reason)) {
             writeFailed(reason);
+        }
         // An uncommitted temporary file is removed here.
         file_.reset();
-    } else if (failure_.empty() && std::fflush(stdout) != 0) {
+    } else if (stream_ && failure_.empty() && std::fflush(stream_) != 0) {
         writeFailed(std::strerror(errno));
     }
     why = failure_;
     return failure_.empty();
+}
+
+std::string targetAmongInputs(const QString &target, const QStringList &inputs)
+{
+    const FileIdentity targetIdentity = fileIdentity(target);
+    if (!targetIdentity.known || streamOf(targetIdentity))
+        return {};
+    for (const QString &input : inputs) {
+        const bool standardInput = input == QLatin1String("-");
+        const FileIdentity identity = standardInput ? standardStreamIdentity(StandardStream::Input)
+                                                    : fileIdentity(input);
+        if (identity.sameFileAs(targetIdentity))
+            return quotedName(nameBytes(target)) + ": is also an input ("
+                   + (standardInput ? std::string("standard input") : quotedName(nameBytes(input)))
+                   + "); not replaced";
+    }
+    return {};
 }
 
 } // namespace varnel

@@ -4,13 +4,18 @@
 
 // Where the tool's results go: standard output, or a file that is written
 // under a temporary name in its folder and renamed into place only when the
-// run succeeds, so that a failed run leaves no partial or empty file. Every
-// write is checked; the first failure is kept and reported once.
+// run succeeds, so that a failed run leaves no partial or empty file. A file
+// that is one of the tool's own standard streams (-o /dev/stdout) is written
+// as that stream, not replaced. Every write is checked; the first failure
+// is kept and reported once.
 
+#include "FileNames.h"
 #include "ReplacingFile.h"
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -31,6 +36,10 @@ public:
     // Bytes, unchanged.
     void bytes(const unsigned char *data, std::size_t size);
 
+    // True when `input` is the file that this output replaces. The output
+    // is then never put in place: the run read its own target.
+    bool isTarget(const FileIdentity &input);
+
     // Flushes standard output, or renames the file into place when `keep`
     // (and removes the temporary file otherwise). False, with the message to
     // report in `why`, when any output was lost.
@@ -38,11 +47,21 @@ public:
 
 private:
     void writeFailed(const std::string &reason);
+    std::string targetName() const;
 
     QString fileName_;
+    std::FILE *stream_ = nullptr; // when written as a stream
     std::unique_ptr<ReplacingFile> file_;
+    FileIdentity targetIdentity_;
+    bool targetRead_ = false;
     std::string failure_;
 };
+
+// Empty when `target` (the -o FILE) is none of `inputs` ("-" is standard
+// input); otherwise the usage message that refuses it, before anything is
+// read or written. A target that is one of the tool's standard streams is
+// written as a stream, so it is not refused.
+std::string targetAmongInputs(const QString &target, const QStringList &inputs);
 
 } // namespace varnel
 

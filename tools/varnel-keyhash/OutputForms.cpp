@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "OutputForms.h"
 
+#include "FileNames.h"
 #include "NameEscaping.h"
 
 #include <algorithm>
@@ -37,10 +38,19 @@ std::string cDefinition(const unsigned char *bytes, std::size_t size, const std:
     std::string shownName = escapeName(keyName);
     for (std::size_t at = 0; (at = shownName.find("*/", at)) != std::string::npos;)
         shownName.replace(at, 2, "*\\/");
+    std::string macro = ident;
+    std::transform(macro.begin(), macro.end(), macro.begin(),
+                   [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); });
     const char *what = size == 16 ? "Key hash" : "Public key block";
+    const std::string sizeText = std::to_string(size);
+    // A header that any number of sources may include, each any number of
+    // times: an include guard, and an array that is static, so that each
+    // source has its own and none defines a name for the others.
     std::string out = "/* " + std::string(what) + " of " + shownName + ", written by varnel-keyhash "
                       + toolVersion + " */\n";
-    out += "const unsigned char " + ident + "[" + std::to_string(size) + "] = {";
+    out += "#ifndef " + macro + "_H\n#define " + macro + "_H\n\n";
+    out += "#define " + macro + "_SIZE " + sizeText + "\n\n";
+    out += "static const unsigned char " + ident + "[" + sizeText + "] = {";
     // Sixteen bytes fit one line; a block gets twelve bytes a line.
     const bool oneLine = size <= 16;
     for (std::size_t i = 0; i < size; ++i) {
@@ -55,7 +65,50 @@ std::string cDefinition(const unsigned char *bytes, std::size_t size, const std:
             out += ',';
     }
     out += oneLine ? " };\n" : "\n};\n";
+    out += "\n#endif\n";
     return out;
+}
+
+std::string jsonString(const QString &text)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (auto c = text.begin(), end = text.end(); c != end; ++c) {
+        const char16_t unit = c->unicode();
+        if (unit == '"' || unit == '\\') {
+            out += '\\';
+            out += static_cast<char>(unit);
+        } else if (unit == '\n') {
+            out += "\\n";
+        } else if (unit == '\r') {
+            out += "\\r";
+        } else if (unit == '\t') {
+            out += "\\t";
+        } else if (unit < 0x20 || (c->isSurrogate() && !(c->isHighSurrogate() && c + 1 != end && c[1].isLowSurrogate()))) {
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += digits[(unit >> shift) & 0xF];
+        } else if (c->isHighSurrogate()) {
+            out += QString(c, 2).toUtf8().toStdString();
+            ++c;
+        } else {
+            out += QString(*c).toUtf8().toStdString();
+        }
+    }
+    return out + "\"";
+}
+
+std::string jsonKeyLine(const QString &name, std::size_t number, bool block, const std::string &hex)
+{
+    return "{\"name\":" + jsonString(name) + ",\"key\":" + std::to_string(number) + ",\""
+           + (block ? "block" : "hash") + "\":\"" + hex + "\"}\n";
+}
+
+std::string jsonRefusalLine(const QString &name, std::size_t number, const char *reason,
+                            const std::string &message)
+{
+    return "{\"name\":" + jsonString(name) + ",\"key\":" + (number > 0 ? std::to_string(number) : "null")
+           + ",\"reason\":\"" + reason + "\",\"message\":" + jsonString(nameFromBytes(message)) + "}\n";
 }
 
 bool isCIdentifier(const std::string &ident)

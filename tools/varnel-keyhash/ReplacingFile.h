@@ -4,9 +4,14 @@
 
 // A file written under a temporary name in the folder of its target and
 // renamed onto the target only when committed, so that the target is either
-// the old file or the whole new one. On Windows this is QSaveFile; elsewhere
-// the file is made by its name's bytes (see FileNames.h), which Qt's file
-// classes would encode with the locale.
+// the old file or the whole new one. The new file keeps what it can of the
+// one it replaces: its mode and owner on POSIX systems (set-ID bits only
+// while the owner stays), its hidden and system attributes on Windows. The
+// temporary file goes on every way out: with its owner, when the tool is
+// ended by SIGINT, SIGTERM or SIGHUP (Ctrl+C or a closed console on
+// Windows), and through removeTemporaryFile(). ReplacingFilePosix.cpp and
+// ReplacingFileWindows.cpp hold the two systems' ways; names are taken as
+// FileNames.h says.
 
 #include <QtCore/QString>
 
@@ -34,6 +39,11 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// Removes the temporary file of the one open ReplacingFile, if there is
+// one, doing only what may be done in a signal handler or on the way to
+// abort().
+void removeTemporaryFile();
 
 } // namespace varnel
 

@@ -8,11 +8,14 @@
 #include "HashMode.h"
 #include "Options.h"
 #include "Output.h"
+#include "ReplacingFile.h"
+#include "StandardStreams.h"
 
 #include <VarnelLib.h>
 
-#include <QtCore/QCoreApplication>
-
+#include <cstdlib>
+#include <exception>
+#include <new>
 #include <string>
 
 namespace {
@@ -37,19 +40,10 @@ std::string versionText()
            + VarnelLib::getVersion() + ", built " + VarnelLib::getBuildDate() + "\n";
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
-    // LF line ends on every system: no text-mode translation on Windows.
-    varnel::setBinaryMode(stdout);
-    varnel::setBinaryMode(stderr);
-    // Arguments come from the UTF-16 command line on Windows; elsewhere they
-    // are names as bytes, taken whatever the locale.
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName("varnel-keyhash");
-    QCoreApplication::setApplicationVersion(VarnelLib::getVersion());
-
+    // Every argument reaches the tool's own parser as it was given; no
+    // application object takes any of them first.
     varnel::CommandLine line = varnel::parseCommandLine(varnel::commandLineArguments(argc, argv));
     switch (line.action) {
     case varnel::CommandLine::UsageError:
@@ -64,12 +58,38 @@ int main(int argc, char **argv)
         break;
     }
 
-#if defined(_WIN32)
     line.options.files = varnel::expandWildcards(line.options.files);
-#endif
+    if (!line.options.output.isEmpty()) {
+        // As cp refuses to copy a file onto itself: nothing is read first.
+        const std::string ownInput = varnel::targetAmongInputs(line.options.output, line.options.files);
+        if (!ownInput.empty()) {
+            varnel::reportError(ownInput);
+            return 1;
+        }
+    }
     if (line.options.check)
         return varnel::runCheckMode(line.options);
     if (!line.options.expected.empty())
         return varnel::runExpectMode(line.options);
     return varnel::runHashMode(line.options);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Before anything opens a file, so that none becomes a standard stream.
+    varnel::prepareStandardStreams();
+    std::set_terminate([] {
+        varnel::removeTemporaryFile();
+        std::abort();
+    });
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        // The output's temporary file went with the stack.
+        varnel::removeTemporaryFile();
+        varnel::reportOutOfMemory();
+        return 1;
+    }
 }

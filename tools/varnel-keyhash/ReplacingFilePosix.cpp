@@ -1,77 +1,91 @@
 // SPDX-License-Identifier: Apache-2.0
+// The replacing file on POSIX systems: made by its name's bytes (see
+// FileNames.h), which Qt's file classes would encode with the locale.
 #include "ReplacingFile.h"
 
 #include "FileNames.h"
 
-#if defined(_WIN32)
-#include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
-#else
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace varnel {
 
 namespace {
+
 constexpr char kNotARegularFile[] =
     "not a regular file, which is all -o replaces (redirect standard output to a pipe or device)";
-} // namespace
 
-#if defined(_WIN32)
+// The temporary file that a signal must remove: its name is copied here
+// with the signals held, and `armed` says it is to be removed.
+char pendingName[PATH_MAX + 16];
+volatile std::sig_atomic_t armed = 0;
 
-struct ReplacingFile::State {
-    explicit State(const QString &target) : file(target) {}
-    QSaveFile file;
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void onEndingSignal(int signal)
+{
+    removeTemporaryFile();
+    // The handler was reset on entry (SA_RESETHAND): the signal ends the
+    // tool as it would have, once the handler returns.
+    ::raise(signal);
+}
+
+void installHandlers()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    for (const int signal : kEndingSignals) {
+        struct sigaction previous;
+        if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
+            continue; // an ignored signal (nohup) stays ignored
+        struct sigaction action {};
+        action.sa_handler = onEndingSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+// Holds the ending signals while the temporary file is made or renamed,
+// so that a signal finds it either not yet made or named in pendingName.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : kEndingSignals)
+            sigaddset(&held, signal);
+        ::sigprocmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld &) = delete;
+    SignalsHeld &operator=(const SignalsHeld &) = delete;
+
+private:
+    sigset_t previous_;
 };
 
-ReplacingFile::ReplacingFile(const QString &target) : state_(std::make_unique<State>(target)) {}
+} // namespace
 
-ReplacingFile::~ReplacingFile() = default; // QSaveFile removes an uncommitted file
-
-bool ReplacingFile::open(std::string &why)
+void removeTemporaryFile()
 {
-    const QFileInfo target(state_->file.fileName());
-    if (target.exists() && !target.isFile()) {
-        why = target.isDir() ? "is a directory" : kNotARegularFile;
-        return false;
+    if (armed) {
+        ::unlink(pendingName);
+        armed = 0;
     }
-    if (state_->file.open(QIODevice::WriteOnly))
-        return true;
-    why = state_->file.errorString().toStdString();
-    return false;
 }
-
-bool ReplacingFile::write(const unsigned char *data, std::size_t size, std::string &why)
-{
-    if (state_->file.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size))
-        == static_cast<qint64>(size))
-        return true;
-    why = state_->file.errorString().toStdString();
-    return false;
-}
-
-bool ReplacingFile::commit(std::string &why)
-{
-    if (state_->file.commit())
-        return true;
-    why = state_->file.errorString().toStdString();
-    return false;
-}
-
-void ReplacingFile::cancel()
-{
-    state_->file.cancelWriting();
-}
-
-#else
 
 struct ReplacingFile::State {
     std::string target;
@@ -83,8 +97,11 @@ struct ReplacingFile::State {
         if (fd >= 0)
             ::close(fd);
         fd = -1;
-        if (!temporary.empty())
+        if (!temporary.empty()) {
+            const SignalsHeld held;
             ::unlink(temporary.c_str());
+            armed = 0;
+        }
         temporary.clear();
     }
 };
@@ -130,16 +147,41 @@ bool ReplacingFile::open(std::string &why)
     for (const char c : std::string(".XXXXXX"))
         name.push_back(c);
     name.push_back('\0');
-    s.fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (s.fd < 0) {
-        why = std::strerror(errno);
+    if (name.size() > sizeof pendingName) {
+        why = std::strerror(ENAMETOOLONG);
         return false;
     }
-    s.temporary = name.data();
-    // The mode of the file it replaces, or that of a new file.
+    installHandlers();
+    {
+        const SignalsHeld held;
+        s.fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (s.fd < 0) {
+            why = std::strerror(errno);
+            return false;
+        }
+        s.temporary = name.data();
+        std::memcpy(pendingName, name.data(), name.size());
+        armed = 1;
+    }
+    // The owner, group and mode of the file it replaces, or the mode of a
+    // new file. Owner and group are kept where the system allows (root may
+    // give the file to anyone, others their own groups); a set-user-ID or
+    // set-group-ID bit stays only when its owner or group did.
     mode_t mode = 0;
     if (exists) {
         mode = status.st_mode & 07777;
+        if (::fchown(s.fd, status.st_uid, status.st_gid) != 0)
+            (void)::fchown(s.fd, static_cast<uid_t>(-1), status.st_gid);
+        struct stat made;
+        if (::fstat(s.fd, &made) != 0) {
+            why = std::strerror(errno);
+            s.drop();
+            return false;
+        }
+        if (made.st_uid != status.st_uid)
+            mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+        if (made.st_gid != status.st_gid)
+            mode &= ~static_cast<mode_t>(S_ISGID);
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -182,11 +224,13 @@ bool ReplacingFile::commit(std::string &why)
         s.drop();
         return false;
     }
+    const SignalsHeld held;
     if (::rename(s.temporary.c_str(), s.target.c_str()) != 0) {
         why = std::strerror(errno);
         s.drop();
         return false;
     }
+    armed = 0;
     s.temporary.clear();
     return true;
 }
@@ -195,7 +239,5 @@ void ReplacingFile::cancel()
 {
     state_->drop();
 }
-
-#endif
 
 } // namespace varnel

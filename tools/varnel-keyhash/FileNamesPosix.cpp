@@ -1,19 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
+// File names as the bytes they are, on POSIX systems.
 #include "FileNames.h"
-
-#include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QFileInfo>
-
-#include <algorithm>
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
 namespace varnel {
 
-#if !defined(_WIN32)
 namespace {
 
 constexpr char16_t kEscapedByteBase = 0xDC00;
@@ -135,54 +128,21 @@ bool fileExists(const QString &name)
     struct stat status;
     return ::stat(nameBytes(name).c_str(), &status) == 0;
 }
-#else
-std::string nameBytes(const QString &name)
+FileIdentity fileIdentity(const QString &name)
 {
-    return name.toUtf8().toStdString();
+    FileIdentity identity;
+    struct stat status;
+    if (::stat(nameBytes(name).c_str(), &status) == 0) {
+        identity.known = true;
+        identity.device = static_cast<std::uint64_t>(status.st_dev);
+        identity.file = static_cast<std::uint64_t>(status.st_ino);
+    }
+    return identity;
 }
-
-QString nameFromBytes(const std::string &bytes)
-{
-    return QString::fromUtf8(bytes.data(), static_cast<int>(bytes.size()));
-}
-
-QStringList commandLineArguments(int, char **)
-{
-    return QCoreApplication::arguments();
-}
-
-bool fileExists(const QString &name)
-{
-    return QFileInfo::exists(name);
-}
-#endif
 
 QStringList expandWildcards(const QStringList &arguments)
 {
-    QStringList expanded;
-    for (const QString &argument : arguments) {
-        const bool wild = argument.contains('*') || argument.contains('?');
-        if (!wild || argument == "-" || fileExists(argument)) {
-            expanded << argument;
-            continue;
-        }
-        const auto slash = std::max(argument.lastIndexOf('/'), argument.lastIndexOf('\\'));
-        const QString folder = argument.left(slash + 1);
-        const QString pattern = argument.mid(slash + 1);
-        QStringList matches;
-        if (!folder.contains('*') && !folder.contains('?')) {
-            matches = QDir(folder.isEmpty() ? QString(".") : folder)
-                          .entryList({pattern}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
-                                     QDir::Name | QDir::IgnoreCase);
-        }
-        if (matches.isEmpty()) {
-            expanded << argument;
-            continue;
-        }
-        for (const QString &match : matches)
-            expanded << folder + match;
-    }
-    return expanded;
+    return arguments;
 }
 
 } // namespace varnel

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "InputFile.h"
 
+#include "FileNamesWindows.h"
+#include "WindowsDeviceNames.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -33,7 +36,11 @@ InputError InputFile::open(const QString &name, std::size_t limit)
         fd_ = 0;
         return InputError();
     }
-    const wchar_t *path = reinterpret_cast<const wchar_t *>(name.utf16());
+    // A device (a serial port, a pipe) is not opened to be refused.
+    if (namesWindowsDevice(name))
+        return InputError{InputError::NotRegularFile, {}};
+    const std::wstring native = nativeName(name);
+    const wchar_t *path = native.c_str();
     fd_ = ::_wopen(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     if (fd_ < 0) {
         const std::string why = std::strerror(errno);

@@ -81,10 +81,10 @@ struct Base64Table {
             of[c] = static_cast<unsigned char>(c - 'a' + 26);
         for (int c = '0'; c <= '9'; ++c)
             of[c] = static_cast<unsigned char>(c - '0' + 52);
-        of['+'] = 62;
-        of['/'] = 63;
-        of[' '] = of['\t'] = of['\r'] = of['\n'] = kBlank;
-        of['='] = kPad;
+        of[int{'+'}] = 62;
+        of[int{'/'}] = 63;
+        of[int{' '}] = of[int{'\t'}] = of[int{'\r'}] = of[int{'\n'}] = kBlank;
+        of[int{'='}] = kPad;
     }
 };
 

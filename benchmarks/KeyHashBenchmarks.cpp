@@ -145,11 +145,18 @@ bool mandatoryFloor()
 
 bool fileMandatoryFloor()
 {
-    // The key file opened and checked as the library opens it.
-    const FilePtr file = openKeyFile(QString::fromStdString(kKeyPath)).stream;
+    // The key file opened, checked and read as the library reads it.
+    static core::NativePath path;
+    if (path.empty())
+        core::nativePathFromUtf8(kKeyPath.c_str(), path);
+    const core::KeyFileContent file = core::readKeyFile(path, core::FileMode::Text);
     RsaPtr empty(RSA_new());
     RSA *slot = empty.get();
-    const RsaPtr key(PEM_read_RSA_PUBKEY(file.get(), &slot, nullptr, nullptr));
+    RsaPtr key;
+    {
+        const BioPtr stream(BIO_new_mem_buf(file.bytes.data(), static_cast<int>(file.bytes.size())));
+        key.reset(PEM_read_bio_RSA_PUBKEY(stream.get(), &slot, nullptr, nullptr));
+    }
     if (!key)
         return false;
     (void)empty.release();

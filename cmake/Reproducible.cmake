@@ -14,10 +14,12 @@
 #    build ID before `cmake --install` rewrites it, names its neighbours
 #    relative to $ORIGIN instead of by absolute path.
 
-set(varnel_released_targets Varnel Tessik)
-if(TARGET varnel-keyhash)
-    list(APPEND varnel_released_targets varnel_keyhash_core varnel-keyhash)
-endif()
+set(varnel_released_targets varnel_core VarnelC)
+foreach(varnel_target Varnel Tessik varnel_keyhash_core varnel-keyhash)
+    if(TARGET ${varnel_target})
+        list(APPEND varnel_released_targets ${varnel_target})
+    endif()
+endforeach()
 
 foreach(varnel_target IN LISTS varnel_released_targets)
     target_compile_options(${varnel_target} PRIVATE

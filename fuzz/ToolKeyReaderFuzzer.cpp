@@ -5,7 +5,7 @@
 // Every key that was hashed has a 32-digit upper-case text that is the text
 // of its 16 bytes, and a public key block whose SHA-256 digest begins with
 // them; a key that was not has a reason, zero bytes and no text. An input
-// that failed lists no keys. The first key is the one hashKey gives. The
+// that failed lists no keys. The first key is the same with and without all. The
 // tool checks beforehand what the library would refuse, so the library's
 // message must never reach standard output. Whatever key hash the library's
 // key sources give for the bytes, the first key has it, without a warning
@@ -31,13 +31,13 @@ namespace {
 using Hash = std::array<unsigned char, KeyHashHelper::KeyHashSize>;
 using Block = std::array<unsigned char, varnel::layout::kBlockSize>;
 
-QString upperHexOf(const Hash &bytes)
+std::string upperHexOf(const Hash &bytes)
 {
     static const char digits[] = "0123456789ABCDEF";
-    QString text;
+    std::string text;
     for (const unsigned char b : bytes) {
-        text += QLatin1Char(digits[b >> 4]);
-        text += QLatin1Char(digits[b & 0x0F]);
+        text += digits[b >> 4];
+        text += digits[b & 0x0F];
     }
     return text;
 }
@@ -56,7 +56,7 @@ void checkKey(const varnel::KeyHashOutcome &key)
         SHA256(key.block.data(), key.block.size(), digest);
         check(std::memcmp(digest, key.hash.data(), key.hash.size()) == 0);
     } else {
-        check(key.text.isNull() && key.hash == Hash{} && key.block == Block{});
+        check(key.text.empty() && key.hash == Hash{} && key.block == Block{});
     }
 }
 
@@ -78,29 +78,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const long before = varnelfuzz::printedSoFar();
     const varnel::InputOutcome all = varnel::hashKeys(data, size, true);
     const varnel::InputOutcome first = varnel::hashKeys(data, size, false);
-    const varnel::KeyHashOutcome single = varnel::hashKey(data, size);
     check(varnelfuzz::printedSoFar() == before);
     ERR_clear_error();
 
     // The library may print its message for a short modulus; that is its own.
     if (size <= static_cast<std::size_t>(INT_MAX)) {
-        const QString library = KeyHashHelper::getKeyHashFromBinaryKey(data, static_cast<unsigned int>(size));
-        if (!library.isNull() && library != QString(32, QLatin1Char('0')))
+        const QString text = KeyHashHelper::getKeyHashFromBinaryKey(data, static_cast<unsigned int>(size));
+        const std::string library = text.toStdString();
+        if (!text.isNull() && library != std::string(32, '0'))
             check(all.failure.empty() && all.keys.front().text == library && all.libraryWarning.empty()
-                  && single.text == library);
+                  && first.keys.front().text == library);
     }
 
     check(all.failure == first.failure);
     if (!all.failure.empty()) {
         check(all.keys.empty() && first.keys.empty() && !all.moreKeys && !first.moreKeys);
-        check(single.failure == all.failure);
-        checkKey(single);
         return 0;
     }
     check(!all.keys.empty() && !all.moreKeys);
     check(first.keys.size() == 1 && first.moreKeys == (all.keys.size() > 1));
     for (const varnel::KeyHashOutcome &key : all.keys)
         checkKey(key);
-    check(sameKey(first.keys.front(), all.keys.front()) && sameKey(single, all.keys.front()));
+    check(sameKey(first.keys.front(), all.keys.front()));
     return 0;
 }

@@ -6,16 +6,28 @@
 #include <openssl/objects.h>
 
 namespace varnel {
+namespace {
+
+// Constant-initialised: nothing runs when the module is loaded.
+CRYPTO_ONCE tableFilled = CRYPTO_ONCE_STATIC_INIT;
+
+void fillCipherTable()
+{
+    OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS, nullptr);
+}
+
+bool leadsTo(const char *name, const EVP_CIPHER *cipher)
+{
+    return OBJ_NAME_get(name, OBJ_NAME_TYPE_CIPHER_METH) == reinterpret_cast<const char *>(cipher);
+}
+
+} // namespace
 
 void registerAes256Cbc()
 {
-    OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS, nullptr);
+    CRYPTO_THREAD_run_once(&tableFilled, fillCipherTable);
     const EVP_CIPHER *const cipher = EVP_aes_256_cbc();
-    const int nid = EVP_CIPHER_nid(cipher);
-    const auto registered = [cipher](const char *name) {
-        return OBJ_NAME_get(name, OBJ_NAME_TYPE_CIPHER_METH) == reinterpret_cast<const char *>(cipher);
-    };
-    if (!registered(OBJ_nid2sn(nid)) || !registered(OBJ_nid2ln(nid)))
+    if (!leadsTo(SN_aes_256_cbc, cipher) || !leadsTo(LN_aes_256_cbc, cipher))
         EVP_add_cipher(cipher);
 }
 

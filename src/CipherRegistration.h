@@ -4,13 +4,15 @@
 
 namespace varnel {
 
-// Hosts rely on AES-256-CBC being registered by name after any call. A
-// registration replaces the table's entries for its names and frees the old
-// ones, which a thread that lists the table meanwhile may still read; so the
-// table is filled the way OpenSSL fills it before any cipher look-up or
-// listing (once per process, under its own once-lock, which a listing takes
-// too), and the cipher is added by hand only when its names still do not lead
-// to it (a host removed them, or OpenSSL was told not to load its ciphers).
+// Hosts rely on AES-256-CBC being registered by name after any call of the
+// key hash computation. The table is filled once per process, the way OpenSSL
+// fills it before any cipher look-up or listing (under its own once-lock,
+// which a listing takes too); after that each call only looks the cipher's two
+// names up, and adds the cipher by hand when they do not lead to it (a host
+// removed them, or OpenSSL was told not to load its ciphers). Registering
+// again on every call would replace the table's entries and free the old ones,
+// which a thread that lists the table meanwhile may still read.
+// OpenSSL must be ready (core::openSslReady) before this is called.
 void registerAes256Cbc();
 
 } // namespace varnel

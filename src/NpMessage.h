@@ -4,11 +4,17 @@
 
 namespace varnel {
 
-// Prints "Error: Np does not fit into the header field" and a line feed on
-// standard output and flushes it. The host's standard output is not the
-// library's: a write that fails is ignored, a SIGPIPE that it raises is taken
-// back (POSIX), and a stream in a Unicode mode gets the text in its own form
-// (Windows).
+// The one message of the library, printed when Np does not fit its field.
+constexpr char kNpTooLargeMessage[] = "Error: Np does not fit into the header field\n";
+
+// Prints the message on standard output and flushes it. The host's standard
+// output is not the library's: a write that fails is ignored, and the message
+// is written in the form the stream is in (a wide-oriented stream on POSIX
+// systems, a Unicode translation mode on Windows). On POSIX systems a SIGPIPE
+// that the write itself raises is taken back, so that a pipe without a reader
+// does not end the host; one that was pending before, or that another process
+// sends meanwhile, stays for the host. NpMessagePosix.cpp and
+// NpMessageWindows.cpp hold the two forms.
 void printNpTooLargeMessage();
 
 } // namespace varnel

@@ -174,8 +174,9 @@ std::string judgeText(const QString &text, const std::string &printed, const std
 }
 
 // The library's key sources, and the OpenSSL calls that they cannot do
-// without, made bare: the empty key object, the memory stream or the file,
-// and the PEM reader.
+// without, made bare: the empty key object, the memory stream over the
+// buffer or over the bytes read from the file (a key file is read whole,
+// within its bound, before it is parsed), and the PEM reader.
 enum class Source { Buffer, File };
 
 // The keys: a good one, one whose Np does not fit (it prints the message),
@@ -208,21 +209,20 @@ Call bareReaderCall(Source source, const Key &key)
     const std::string path = testdata::keyPath(key.file);
     const std::string pem = testdata::readFile(path);
     return [=]() -> std::string {
-        FilePtr file;
+        std::string bytes = pem;
         if (source == Source::File) {
-            file.reset(std::fopen(path.c_str(), "r"));
+            const FilePtr file(std::fopen(path.c_str(), "r"));
             if (!file)
                 return "WRONG: the key file does not open";
+            bytes = testdata::readFile(path);
         }
         RsaPtr empty(RSA_new());
         if (!empty)
             return "no key object";
         RSA *slot = empty.get();
         RSA *parsed = nullptr;
-        if (source == Source::File) {
-            parsed = PEM_read_RSA_PUBKEY(file.get(), &slot, nullptr, nullptr);
-        } else {
-            const BioPtr stream(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+        {
+            const BioPtr stream(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
             if (stream)
                 parsed = PEM_read_bio_RSA_PUBKEY(stream.get(), &slot, nullptr, nullptr);
         }

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -26,8 +28,10 @@
 #include <windows.h>
 #else
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -260,6 +264,138 @@ TEST(KeyFile, ChildProcessesDoNotInheritTheKeyFile)
     EXPECT_EQ(holding, 0) << "children holding the key file, of " << kChildren;
 }
 
+namespace {
+
+// The bytes that this process has read so far, by every read call.
+long long bytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    long long value = -1;
+    while (io >> field >> value) {
+        if (field == "rchar:")
+            return value;
+    }
+    return -1;
+}
+
+} // namespace
+
+// The size that the open finds is only a hint: a regular file whose size says
+// 0 but that holds more (the files of /proc), or one that grows while it is
+// read, is read within the bound. Here /proc/self/smaps is made larger than
+// the bound by many small mappings of this process.
+TEST(KeyFile, FileLargerThanItsSizeIsReadWithinTheBound)
+{
+    const long page = ::sysconf(_SC_PAGESIZE);
+    std::vector<void *> mappings;
+    for (int i = 0; i < 40000; ++i) {
+        // Alternate protections keep neighbouring mappings apart.
+        void *m = ::mmap(nullptr, static_cast<std::size_t>(page), i % 2 ? PROT_READ : PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED)
+            break;
+        mappings.push_back(m);
+    }
+    const long long before = bytesReadSoFar();
+    const QString text = KeyHashHelper::getKeyHash(QStringLiteral("/proc/self/smaps"));
+    const long long read = bytesReadSoFar() - before;
+    std::ifstream smaps("/proc/self/smaps", std::ios::binary);
+    const long long size = std::distance(std::istreambuf_iterator<char>(smaps), std::istreambuf_iterator<char>());
+    for (void *m : mappings)
+        ::munmap(m, static_cast<std::size_t>(page));
+    if (before < 0 || size <= kSizeLimit)
+        GTEST_SKIP() << "/proc/self/smaps holds " << size << " bytes, no more than the bound";
+    EXPECT_EQ(text, testdata::zeroText());
+    EXPECT_LE(read, kSizeLimit + (1 << 20)) << "of " << size << " bytes";
+}
+
+// A readable regular file under a write lease (as file servers set them)
+// gives its hash: the open waits until the lease holder has given the lease
+// up, as a plain open does.
+TEST(KeyFile, FileUnderAWriteLeaseGivesItsHash)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("leased.pem"));
+    ASSERT_TRUE(QFile::copy(keyFile(), path));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        // The lease holder gives the lease up when told that it is wanted.
+        static int leased = -1;
+        leased = ::open(QFile::encodeName(path).constData(), O_RDWR);
+        struct sigaction action {};
+        action.sa_handler = [](int) { ::fcntl(leased, F_SETLEASE, F_UNLCK); };
+        ::sigaction(SIGIO, &action, nullptr);
+        const char answer = leased >= 0 && ::fcntl(leased, F_SETLEASE, F_WRLCK) == 0 ? 'y' : 'n';
+        if (::write(ready[1], &answer, 1) != 1)
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char answer = 'n';
+    const bool told = ::read(ready[0], &answer, 1) == 1;
+    ::close(ready[0]);
+    std::optional<QString> result;
+    if (told && answer == 'y')
+        result = keyHashUnlessStuck(path);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    if (!told || answer != 'y')
+        GTEST_SKIP() << "this file system takes no leases";
+    ASSERT_TRUE(result.has_value()) << "the call did not return";
+    EXPECT_EQ(*result, expectedText());
+}
+
+// A path that is swapped between a key file and a FIFO while calls go on
+// gives the hash or the null text, and never waits for the FIFO's writer:
+// the type is checked before the open and again on what was opened, and the
+// open does not block.
+TEST(KeyFile, PathSwappedBetweenKeyFileAndFifoNeverBlocks)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = QFile::encodeName(dir.filePath(QStringLiteral("swapped.pem"))).toStdString();
+    const std::string key = QFile::encodeName(dir.filePath(QStringLiteral("key.pem"))).toStdString();
+    const std::string fifo = QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).toStdString();
+    ASSERT_TRUE(QFile::copy(keyFile(), QFile::decodeName(key.c_str())));
+    ASSERT_EQ(::link(key.c_str(), path.c_str()), 0);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        // Each rename replaces the path at once, with the key file or the FIFO.
+        const std::string keyLink = key + ".link";
+        const std::string fifoLink = fifo + ".link";
+        for (bool toFifo = true; !stop; toFifo = !toFifo) {
+            const std::string &from = toFifo ? fifoLink : keyLink;
+            ::link(toFifo ? fifo.c_str() : key.c_str(), from.c_str());
+            ::rename(from.c_str(), path.c_str());
+        }
+    });
+    int hashes = 0;
+    int nulls = 0;
+    for (int i = 0; i < 300; ++i) {
+        const std::optional<QString> result = keyHashUnlessStuck(QFile::decodeName(path.c_str()));
+        if (!result) {
+            ADD_FAILURE() << "the call waited for the FIFO";
+            break;
+        }
+        if (result->isNull())
+            ++nulls;
+        else if (*result == expectedText())
+            ++hashes;
+        else
+            ADD_FAILURE() << "unexpected text " << result->toStdString();
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(hashes + nulls, 300);
+}
+
 #else // _WIN32
 
 namespace {
@@ -285,6 +421,18 @@ public:
     bool listening() const { return handle_ != INVALID_HANDLE_VALUE; }
     const QString &name() const { return name_; }
 
+    // Whether a client has opened the pipe (and maybe closed it again).
+    bool clientConnected() const
+    {
+        DWORD noWait = PIPE_NOWAIT;
+        SetNamedPipeHandleState(handle_, &noWait, nullptr, nullptr);
+        const bool connected = ConnectNamedPipe(handle_, nullptr) == FALSE
+                               && (GetLastError() == ERROR_PIPE_CONNECTED || GetLastError() == ERROR_NO_DATA);
+        DWORD wait = PIPE_WAIT;
+        SetNamedPipeHandleState(handle_, &wait, nullptr, nullptr);
+        return connected;
+    }
+
 private:
     QString name_;
     HANDLE handle_;
@@ -301,10 +449,15 @@ TEST(KeyFile, DeviceNamesGiveTheNullText)
     const QString unique = QStringLiteral("varnel-key-file-%1-").arg(GetCurrentProcessId());
     const PipeServer pipe(unique + QStringLiteral("a"));
     const PipeServer slashPipe(unique + QStringLiteral("b"));
+    const PipeServer verbatimPipe(unique + QStringLiteral("c"));
     ASSERT_TRUE(pipe.listening());
     ASSERT_TRUE(slashPipe.listening());
+    ASSERT_TRUE(verbatimPipe.listening());
     QString slashed = slashPipe.name();
     slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // \\?\pipe\name names the same pipe as \\.\pipe\name.
+    QString verbatim = verbatimPipe.name();
+    verbatim.replace(2, 1, QLatin1Char('?'));
 
     expectNullTextFor({
         {"a directory", QDir::toNativeSeparators(dir.path())},
@@ -320,7 +473,28 @@ TEST(KeyFile, DeviceNamesGiveTheNullText)
         {"\\\\.\\COM1", QStringLiteral("\\\\.\\COM1")},
         {"a listening pipe", pipe.name()},
         {"a listening pipe, with slashes", slashed},
+        {"a listening pipe, verbatim", verbatim},
+        {"a volume's device, verbatim", QStringLiteral("\\\\?\\GLOBALROOT\\Device\\Null")},
     });
+    // Not even opened: a pipe's server would see a client connect.
+    EXPECT_FALSE(pipe.clientConnected());
+    EXPECT_FALSE(slashPipe.clientConnected());
+    EXPECT_FALSE(verbatimPipe.clientConnected());
+}
+
+// In a verbatim path on a drive, a reserved device name is the name of a file.
+TEST(KeyFile, ReservedNameInAVerbatimPathIsAFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = QStringLiteral("\\\\?\\")
+                         + QDir::toNativeSeparators(QDir(dir.path()).absoluteFilePath(QStringLiteral("aux.pem")));
+    const QString from = QDir::toNativeSeparators(keyFile());
+    if (!CopyFileW(reinterpret_cast<const wchar_t *>(from.utf16()), reinterpret_cast<const wchar_t *>(path.utf16()),
+                   TRUE))
+        GTEST_SKIP() << "this system makes no file named aux.pem";
+    EXPECT_EQ(KeyHashHelper::getKeyHash(path), expectedText());
+    DeleteFileW(reinterpret_cast<const wchar_t *>(path.utf16()));
 }
 
 // A path longer than MAX_PATH, in the \\?\ form that can name it, is read.

@@ -177,6 +177,46 @@ TEST(KeySources, LengthAboveTheLongestStreamIsNotReadPastTheBuffer)
 #endif
 }
 
+// The longest length that a memory stream holds, 0x7FFFFFFF, is read: a key
+// at the start of 2^31 - 1 bytes gives its hash.
+TEST(KeySources, LongestStreamLengthIsRead)
+{
+    if (sizeof(void *) < 8)
+        GTEST_SKIP() << "the address space cannot hold a buffer of 2 GiB";
+#ifdef _WIN32
+    GTEST_SKIP() << "the buffer is mapped with POSIX calls";
+#else
+    constexpr std::size_t kLength = 0x7FFFFFFFu;
+    constexpr std::size_t kChunk = std::size_t(64) << 20;
+    void *const area = mmap(nullptr, kLength + 1, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (area == MAP_FAILED)
+        GTEST_SKIP() << "cannot reserve 2 GiB of address space";
+    // Two 64 MiB chunks of a file: the first starts with the key, the second
+    // (mapped again and again) is text without one.
+    char name[] = "/tmp/varnel-test-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    unlink(name);
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(2 * kChunk)), 0);
+    char *const chunks = static_cast<char *>(mmap(nullptr, 2 * kChunk, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    ASSERT_NE(chunks, MAP_FAILED);
+    std::memset(chunks, 'A', 2 * kChunk);
+    const std::string pem = testdata::readFile(testdata::keyPath("rsa2048.pem")) + "\n";
+    std::memcpy(chunks, pem.data(), pem.size());
+    munmap(chunks, 2 * kChunk);
+    char *const bytes = static_cast<char *>(area);
+    for (std::size_t offset = 0; offset < kLength; offset += kChunk) {
+        const off_t from = offset == 0 ? 0 : static_cast<off_t>(kChunk);
+        ASSERT_NE(mmap(bytes + offset, kChunk, PROT_READ, MAP_SHARED | MAP_FIXED, fd, from), MAP_FAILED);
+    }
+    close(fd);
+
+    EXPECT_EQ(KeyHashHelper::getKeyHashFromBinaryKey(bytes, static_cast<unsigned int>(kLength)).toStdString(),
+              testdata::expectedHashOf("rsa2048.pem"));
+    munmap(area, kLength + 1);
+#endif
+}
+
 #ifndef _WIN32
 
 // A PUBLIC KEY block with encryption headers makes OpenSSL's PEM reader ask

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -20,8 +21,13 @@
 #else
 #include "Process.h"
 
+#include <cstring>
+#include <cwchar>
+
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -89,6 +95,74 @@ TEST(NpMessage, PipeWithoutReaderDoesNotEndTheHost)
         EXPECT_EQ(child.err, "result -2 blocked " + std::to_string(was) + " pending " + std::to_string(was));
     }
 }
+
+// A host that made its standard output wide-oriented (fwide) gets the
+// message as wide characters: a narrow write to such a stream is lost.
+TEST(NpMessage, WideOrientedStandardOutputGetsTheMessage)
+{
+    const testprocess::Result child = testprocess::runForked([] {
+        // A reopened stream has no orientation yet; the test's own output
+        // made the inherited one narrow.
+        if (!std::freopen(nullptr, "a", stdout) || std::fwide(stdout, 1) <= 0)
+            return 125;
+        return hashWithTooLargeNp() == KeyHashHelper::NpTooLarge ? 0 : 1;
+    });
+    EXPECT_EQ(child.exitStatus, 0);
+    EXPECT_EQ(child.out, kNpMessage);
+}
+
+namespace {
+volatile sig_atomic_t sigpipesHandled = 0;
+void countSigpipe(int)
+{
+    sigpipesHandled = sigpipesHandled + 1;
+}
+} // namespace
+
+// A SIGPIPE that another process sends to the host while the message is
+// being written is the host's: it reaches the host's handler once the call
+// has returned. Only a SIGPIPE that the write itself raises is taken back.
+// The write is held up by a full pipe until the signal has been sent.
+TEST(NpMessage, SigpipeFromAnotherProcessStaysForTheHost)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ends[0]);
+        struct sigaction action {};
+        action.sa_handler = countSigpipe;
+        sigaction(SIGPIPE, &action, nullptr);
+        if (dup2(ends[1], 1) < 0)
+            _exit(125);
+        // Fill the pipe so that the message's write waits for the reader.
+        const int flags = fcntl(1, F_GETFL);
+        fcntl(1, F_SETFL, flags | O_NONBLOCK);
+        const std::string filler(4096, 'x');
+        while (write(1, filler.data(), filler.size()) > 0) {
+        }
+        fcntl(1, F_SETFL, flags);
+        const int result = hashWithTooLargeNp();
+        _exit(result == KeyHashHelper::NpTooLarge && sigpipesHandled == 1 ? 0 : 10 + sigpipesHandled);
+    }
+    close(ends[1]);
+    // The child is blocked in its write once it stops filling the pipe.
+    usleep(300 * 1000);
+    kill(child, SIGPIPE);
+    usleep(100 * 1000);
+    std::string drained;
+    char chunk[65536];
+    for (ssize_t got; (got = read(ends[0], chunk, sizeof chunk)) > 0;)
+        drained.append(chunk, static_cast<std::size_t>(got));
+    close(ends[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "handled SIGPIPEs + 10";
+    ASSERT_GE(drained.size(), kNpMessage.size());
+    EXPECT_EQ(drained.substr(drained.size() - kNpMessage.size()), kNpMessage);
+}
 #endif
 
 #ifdef _WIN32
@@ -96,7 +170,7 @@ namespace {
 
 // What the message becomes on standard output in `mode`, read back as text:
 // UTF-16 decoded, line ends as "\n".
-std::string printedInMode(int mode)
+std::string printedInMode(int mode, bool descriptorsUsedUp = false)
 {
     char path[] = "varnel-stdout-XXXXXX";
     if (!_mktemp(path))
@@ -108,8 +182,15 @@ std::string printedInMode(int mode)
         throw std::runtime_error("cannot redirect standard output");
     _close(file);
     _setmode(1, mode);
+    // With every descriptor of the run-time library in use, standard output
+    // cannot be duplicated.
+    std::vector<int> held;
+    for (int fd; descriptorsUsedUp && (fd = _dup(1)) >= 0;)
+        held.push_back(fd);
     const int result = hashWithTooLargeNp();
     std::fflush(stdout);
+    for (const int fd : held)
+        _close(fd);
     _setmode(1, _O_TEXT);
     _dup2(saved, 1);
     _close(saved);
@@ -149,6 +230,16 @@ TEST(NpMessage, ReachesStandardOutputInEveryTranslationMode)
     for (const auto &m : modes) {
         SCOPED_TRACE(m.name);
         EXPECT_EQ(printedInMode(m.mode), kNpMessage);
+    }
+    // With the run-time library's descriptors used up the mode cannot be
+    // asked of a duplicate; binary and text mode still get the narrow text,
+    // not UTF-16. (A Unicode mode then takes no narrow write, and nothing
+    // tells it apart without changing the host's stream.)
+    for (const auto &m : modes) {
+        if (m.mode != _O_TEXT && m.mode != _O_BINARY)
+            continue;
+        SCOPED_TRACE(std::string(m.name) + ", descriptors used up");
+        EXPECT_EQ(printedInMode(m.mode, true), kNpMessage);
     }
 }
 #endif

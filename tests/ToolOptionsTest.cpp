@@ -180,6 +180,9 @@ TEST(ToolOptions, HelpNamesEveryOption)
                                    "--expect <HASH>", "--block", "--format <FORM>", "--raw", "--name <IDENT>",
                                    "--output <FILE>", "--zero", "--all", "--version", "--help", "Exit status"})
             EXPECT_NE(r.out.find(option), std::string::npos) << option;
+        // Nothing of Qt's own parser is left in it.
+        for (const char *qtText : {"--help-all", "Displays help on commandline options", "Displays version"})
+            EXPECT_EQ(r.out.find(qtText), std::string::npos) << qtText;
     }
 }
 

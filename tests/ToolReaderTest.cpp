@@ -59,7 +59,7 @@ std::string hashOrFailure(const varnel::InputOutcome &outcome)
     const varnel::KeyHashOutcome &key = outcome.keys.front();
     if (!key.failure.empty())
         return "key: " + key.failure;
-    return key.text.toStdString();
+    return key.text;
 }
 
 } // namespace
@@ -242,12 +242,12 @@ TEST(ToolReader, BlockHoldsModulusAndNpAndItsDigestBeginsWithTheHash)
         const varnel::KeyHashOutcome &k = outcome.keys.front();
         if (!m.hashable()) {
             EXPECT_NE(k.failure, "");
-            EXPECT_TRUE(k.text.isNull());
+            EXPECT_TRUE(k.text.empty());
             EXPECT_EQ(k.block, (std::array<unsigned char, 276>{}));
             continue;
         }
         ASSERT_EQ(k.failure, "");
-        EXPECT_EQ(k.text.toStdString(), m.expected);
+        EXPECT_EQ(k.text, m.expected);
         std::string modulusHex = m.modulusHex;
         if (modulusHex.size() % 2)
             modulusHex.insert(0, "0");
@@ -302,14 +302,14 @@ TEST(ToolReader, InputsWithSeveralKeys)
     const varnel::InputOutcome first = hashBytes(chain);
     ASSERT_EQ(first.failure, "");
     ASSERT_EQ(first.keys.size(), 1u);
-    EXPECT_EQ(first.keys[0].text.toStdString(), testdata::expectedHashOf("rsa2048.pem"));
+    EXPECT_EQ(first.keys[0].text, testdata::expectedHashOf("rsa2048.pem"));
     EXPECT_TRUE(first.moreKeys);
 
     const varnel::InputOutcome all = hashBytes(chain, true);
     ASSERT_EQ(all.failure, "");
     ASSERT_EQ(all.keys.size(), 3u);
-    EXPECT_EQ(all.keys[0].text.toStdString(), testdata::expectedHashOf("rsa2048.pem"));
-    EXPECT_EQ(all.keys[1].text.toStdString(), testdata::expectedHashOf("rsa2021.pem"));
+    EXPECT_EQ(all.keys[0].text, testdata::expectedHashOf("rsa2048.pem"));
+    EXPECT_EQ(all.keys[1].text, testdata::expectedHashOf("rsa2021.pem"));
     EXPECT_NE(all.keys[2].failure, "");
     EXPECT_FALSE(all.moreKeys);
 
@@ -319,8 +319,8 @@ TEST(ToolReader, InputsWithSeveralKeys)
                                                      + testdata::readFile(testdata::keyPath("rsa2021.pem")),
                                                  true);
     ASSERT_EQ(mixed.keys.size(), 2u);
-    EXPECT_EQ(mixed.keys[0].text.toStdString(), testdata::expectedHashOf("rsa2021.pem"));
-    EXPECT_EQ(mixed.keys[1].text.toStdString(), testdata::expectedHashOf("rsa2048.pem"));
+    EXPECT_EQ(mixed.keys[0].text, testdata::expectedHashOf("rsa2021.pem"));
+    EXPECT_EQ(mixed.keys[1].text, testdata::expectedHashOf("rsa2048.pem"));
     EXPECT_EQ(mixed.libraryWarning, "");
 
     const varnel::InputOutcome one = hashBytes(testdata::readFile(testdata::keyPath("rsa2048.pem")), true);
@@ -343,9 +343,9 @@ TEST(ToolReader, BundlesGiveEachCertificatesKeyWithItsSubject)
         const varnel::InputOutcome all = varnel::hashKeyFile(pathOf(file), true);
         ASSERT_EQ(all.failure, "");
         ASSERT_EQ(all.keys.size(), 2u);
-        EXPECT_EQ(all.keys[0].text.toStdString(), rsa2048);
+        EXPECT_EQ(all.keys[0].text, rsa2048);
         EXPECT_EQ(all.keys[0].subject, first);
-        EXPECT_EQ(all.keys[1].text.toStdString(), rsa2021);
+        EXPECT_EQ(all.keys[1].text, rsa2021);
         EXPECT_EQ(all.keys[1].subject, third);
         EXPECT_TRUE(varnel::hashKeyFile(pathOf(file), false).moreKeys);
     }
@@ -539,7 +539,7 @@ TEST(ToolReader, AgreesWithTheLibrarysKeySources)
         if (!tool.failure.empty())
             continue;
         ASSERT_FALSE(tool.keys.empty());
-        EXPECT_EQ(tool.keys.front().text.toStdString(), rsa2048);
+        EXPECT_EQ(tool.keys.front().text, rsa2048);
         if (c.library == Reads) {
             EXPECT_EQ(tool.libraryWarning, "");
         } else {

@@ -28,6 +28,14 @@ TEST(WindowsDeviceNames, DevicesAndFiles)
         {u"//./pipe/keys", true}, {u"\\\\./mailslot\\k", true}, {u"\\\\.\\C:", true},
         {u"\\\\.\\PhysicalDrive0", true},
         {u"\\\\.\\C:\\keys\\key.pem", false},
+        {u"\\\\.\\C:\\keys\\aux.pem", true},
+        // Verbatim paths: everything but a drive or a share is a device; on a
+        // drive or a share a reserved name is an ordinary file name.
+        {u"\\\\?\\pipe\\keys", true}, {u"//?/pipe/keys", true},
+        {u"\\\\?\\GLOBALROOT\\Device\\Serial0", true}, {u"\\\\?\\COM1", true},
+        {u"\\\\?\\C:", true},
+        {u"\\\\?\\C:\\keys\\aux.pem", false}, {u"\\\\?\\UNC\\server\\share\\nul.pem", false},
+        {u"\\\\?\\unc\\server\\share\\key.pem", false},
         // Files.
         {u"key.pem", false},      {u"C:\\keys\\key.pem", false}, {u"console.pem", false},
         {u"auxiliary.pem", false}, {u"COM10", false},       {u"COM", false},
@@ -37,7 +45,8 @@ TEST(WindowsDeviceNames, DevicesAndFiles)
         {u"CONIN", false},        {u"COM\u0661", false},    {u"\u0130UX", false},
     };
     for (const auto &c : cases) {
-        const QString path = QString::fromUtf16(c.path);
-        EXPECT_EQ(varnel::namesWindowsDevice(path), c.device) << path.toStdString();
+        const std::u16string_view path(c.path);
+        EXPECT_EQ(varnel::core::namesWindowsDevice(path), c.device)
+            << std::string(path.begin(), path.end());
     }
 }

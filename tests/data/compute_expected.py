@@ -133,8 +133,9 @@ def lines():
         name = path.name if path.parent == KEYS else "examples/" + path.name
         out.append(f"key {name} {key_hash(modulus_of_spki_pem(path))}")
     # 2^2020 has 2021 bits but an Np of 161 bits; 2^2020 + 1 is the smallest
-    # modulus with a key hash.
-    moduli = [sparse_modulus(256), sparse_modulus(255), 1 << 2020, (1 << 2020) + 1]
+    # modulus with a key hash, and 2^2020 + 2 (only its second bit set beside
+    # the top one) has one too.
+    moduli = [sparse_modulus(256), sparse_modulus(255), 1 << 2020, (1 << 2020) + 1, (1 << 2020) + 2]
     for length, leadings in ((252, (0xFF,)), (253, (0x01, 0x0F, 0x10, 0xFF)),
                              (254, (0x01, 0x0F, 0x10, 0xFF)), (255, (0x01, 0x0F, 0x10, 0xFF)),
                              (256, (0x01, 0x0F, 0x10, 0xFF)), (257, (0x01,))):

@@ -37,7 +37,8 @@ bool CheckFileLines::fill()
     end_ += static_cast<std::size_t>(got);
     total_ += static_cast<std::size_t>(got);
     if (total_ > kMaxSize) {
-        error_ = InputError{InputError::TooLarge, {}};
+        error_.refusal = core::OpenRefusal::TooLarge;
+        error_.opened = true;
         return false;
     }
     return true;
@@ -122,12 +123,7 @@ CheckFileLines::Next CheckFileLines::next(std::string &line)
 
 std::string CheckFileLines::failure() const
 {
-    return error_.describe(tooLarge());
-}
-
-std::string CheckFileLines::tooLarge()
-{
-    return "larger than " + std::to_string(kMaxSize >> 20) + " MiB, which no check file is";
+    return failureText(error_, kMaxSize, "check file");
 }
 
 } // namespace varnel

@@ -39,8 +39,6 @@ public:
     bool zero() const { return zero_; }
     // For Failed: why, in words.
     std::string failure() const;
-    // Why a file larger than kMaxSize is not read.
-    static std::string tooLarge();
 
 private:
     // Reads more bytes after those held; false at the end or on a failure.
@@ -54,7 +52,7 @@ private:
     std::size_t end_ = 0;
     std::size_t total_ = 0;
     bool atEnd_ = false;
-    InputError error_;
+    ReadFailure error_;
 };
 
 } // namespace varnel

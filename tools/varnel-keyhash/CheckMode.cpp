@@ -12,6 +12,8 @@
 #include "Output.h"
 #include "OutputForms.h"
 
+#include "KeyHashLayout.h"
+
 #include <string>
 
 namespace varnel {
@@ -62,23 +64,22 @@ public:
     {
         const std::string checkName = quotedName(nameBytes(checkFile));
         InputFile file;
-        const InputError error = file.open(checkFile, CheckFileLines::kMaxSize);
-        CheckFileLines lines(file, options_.zero);
-        if (error) {
+        const ReadFailure failure = file.open(checkFile, CheckFileLines::kMaxSize);
+        if (failure) {
             // A check file that cannot be opened is told in sha256sum's
             // words: the system's reason alone.
-            reportError(checkName + ": "
-                        + (error.kind == InputError::CannotOpen ? error.systemReason
-                                                                : error.describe(CheckFileLines::tooLarge())));
+            reportError(checkName + ": " + systemReason(failure, CheckFileLines::kMaxSize, "check file"));
             return false;
         }
-        switch (lines.start()) {
+        CheckFileLines lines(file, options_.zero);
+        const CheckFileLines::Start start = lines.start();
+        switch (start) {
         case CheckFileLines::Start::Text:
             break;
         case CheckFileLines::Start::Utf16LittleEndian:
         case CheckFileLines::Start::Utf16BigEndian:
             reportError(checkName + ": is UTF-16 text ("
-                        + (lines.start() == CheckFileLines::Start::Utf16LittleEndian ? "little" : "big")
+                        + (start == CheckFileLines::Start::Utf16LittleEndian ? "little" : "big")
                         + "-endian, as PowerShell 5.1 writes files), which is not read: write it as UTF-8");
             return false;
         case CheckFileLines::Start::Failed:

@@ -79,7 +79,7 @@ FileIdentity fileIdentity(const QString &name)
 {
     FileIdentity identity;
     // A device (a serial port, a pipe) is not opened to be told apart.
-    if (namesWindowsDevice(name))
+    if (core::namesWindowsDevice(std::wstring_view(nativeName(name))))
         return identity;
     const HANDLE handle = ::CreateFileW(nativeName(name).c_str(), 0,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -21,38 +21,10 @@ std::string valueHex(const KeyHashOutcome &key, bool block)
     return hexDigits(key.hash.data(), key.hash.size());
 }
 
-// The reason code of a failure, as the machine-readable output names it:
-// the names of the core's statuses.
-const char *reasonCode(const std::string &failure)
-{
-    struct Rule {
-        const char *start; // the failure text begins so, or holds it when `anywhere`
-        bool anywhere;
-        const char *code;
-    };
-    static const Rule rules[] = {
-        {"cannot be", false, "cannot_open"},
-        {"is a directory", false, "not_regular_file"},
-        {"not a regular file", false, "not_regular_file"},
-        {"larger than", false, "too_large"},
-        {"encrypted", false, "encrypted"},
-        {"is too short for the key hash", true, "modulus_too_short"},
-        {"is too long for the key hash", true, "modulus_too_long"},
-        {"the RSA key has no modulus", false, "openssl"},
-        {"could not be computed", true, "openssl"},
-    };
-    for (const Rule &rule : rules) {
-        if (rule.anywhere ? failure.find(rule.start) != std::string::npos : failure.rfind(rule.start, 0) == 0)
-            return rule.code;
-    }
-    return "no_rsa_key";
-}
-
 // A key without a key hash: its modulus is too short or too long.
 bool hasNoKeyHash(const KeyHashOutcome &key)
 {
-    const std::string code = reasonCode(key.failure);
-    return code == "modulus_too_short" || code == "modulus_too_long";
+    return key.status == core::Status::ModulusTooShort || key.status == core::Status::ModulusTooLong;
 }
 
 class HashRun {
@@ -65,7 +37,7 @@ public:
         const std::string name = nameBytes(file);
         const InputOutcome input = hashKeyFile(file, options_.all);
         if (!input.failure.empty()) {
-            refuse(file, 0, input.failure, false);
+            refuse(file, 0, input.status, input.failure, false);
             return false;
         }
         bool allHashed = true;
@@ -75,7 +47,7 @@ public:
             const KeyHashOutcome &key = input.keys[i];
             if (!key.failure.empty()) {
                 const bool skip = options_.skipUnhashable && hasNoKeyHash(key);
-                refuse(file, i + 1, key.failure, skip);
+                refuse(file, i + 1, key.status, key.failure, skip);
                 if (skip)
                     ++skipped;
                 else
@@ -112,11 +84,13 @@ private:
 
     // On standard error, and as an object of its own in JSON Lines.
     // `number` is 0 for a failure of the whole input.
-    void refuse(const QString &file, std::size_t number, const std::string &failure, bool skipped)
+    // The reason code is the name of the core's status.
+    void refuse(const QString &file, std::size_t number, core::Status status, const std::string &failure,
+                bool skipped)
     {
         reportError(quotedName(keyName(file, number)) + (skipped ? ": skipped: " : ": ") + failure);
         if (options_.form == OutputForm::Json)
-            out_.text(jsonRefusalLine(file, number, reasonCode(failure), failure));
+            out_.text(jsonRefusalLine(file, number, core::statusInfo(status).code, failure));
     }
 
     void writeKey(const QString &file, std::size_t number, const KeyHashOutcome &key)

@@ -1,25 +1,31 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "InputFile.h"
 
+#include <cerrno>
+
 namespace varnel {
 
-std::string InputError::describe(const std::string &tooLarge) const
+ReadFailure InputFile::open(const QString &name, std::size_t limit)
 {
-    switch (kind) {
-    case CannotOpen:
-        return "cannot be opened: " + systemReason;
-    case CannotRead:
-        return "cannot be read: " + systemReason;
-    case Directory:
-        return "is a directory";
-    case NotRegularFile:
-        return "not a regular file";
-    case TooLarge:
-        return tooLarge;
-    case None:
-        break;
+    ReadFailure failure;
+    if (name == QLatin1String("-")) {
+        fd_ = standardInput();
+        return failure;
     }
-    return {};
+    core::NativePath path;
+    if (!nativePathOf(name, path)) {
+        failure.refusal = core::OpenRefusal::InvalidName;
+        failure.error = ENOENT;
+        return failure;
+    }
+    core::OpenedFile opened = core::openKeyFile(path, core::FileMode::Binary, limit);
+    failure.refusal = opened.refusal;
+    failure.error = opened.error;
+    if (!failure) {
+        file_ = std::move(opened.fd);
+        fd_ = file_.get();
+    }
+    return failure;
 }
 
 } // namespace varnel

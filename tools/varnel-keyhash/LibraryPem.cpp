@@ -2,6 +2,7 @@
 #include "LibraryPem.h"
 
 #include "Findings.h"
+#include "PemPublicKey.h"
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -13,13 +14,6 @@ namespace varnel {
 namespace {
 
 const char kRefusal[] = "the library's key sources do not read this file: ";
-
-// As the library's callback: no pass phrase, and an error rather than an
-// empty one.
-int noPassPhrase(char *, int, int, void *)
-{
-    return -1;
-}
 
 BioPtr streamOver(const unsigned char *data, std::size_t size)
 {
@@ -213,19 +207,8 @@ std::string unreadBlock(const Walk &walked)
 LibraryReading libraryReading(const unsigned char *data, std::size_t size)
 {
     LibraryReading reading;
-    const BioPtr stream = streamOver(data, size);
-    if (!stream)
-        return reading;
-    // The reader is handed an empty key object, as the library does; on
-    // success it has freed it and put the parsed key in its place.
-    RsaPtr empty(RSA_new());
-    if (!empty)
-        return reading;
-    RSA *slot = empty.get();
-    RSA *parsed = PEM_read_bio_RSA_PUBKEY(stream.get(), &slot, noPassPhrase, nullptr);
-    if (parsed)
-        (void)empty.release();
-    reading.key.reset(parsed);
+    if (data)
+        reading.key = core::readPemPublicKey(data, size).key;
     ERR_clear_error();
     return reading;
 }

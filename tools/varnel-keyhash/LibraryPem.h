@@ -6,9 +6,10 @@
 // getKeyHashFromBinaryKey) make of the same bytes, so that the tool gives
 // their answer, and can say why when they give none.
 //
-// They read with OpenSSL's PEM_read_bio_RSA_PUBKEY and a pass-phrase callback
-// that supplies none, and so does this, which makes the answer theirs. The
-// rules that follow from it, worked out on crafted inputs (the table in
+// They read through the core's PEM key source (PemPublicKey.h: OpenSSL's
+// PEM_read_bio_RSA_PUBKEY with a pass-phrase callback that supplies none),
+// and so does this, which makes the answer theirs. The rules that follow from
+// it, worked out on crafted inputs (the table in
 // tests/ToolReaderTest.cpp holds them, each checked against the library):
 //  - The text is read in pieces that end at a line feed or after 254 bytes;
 //    each piece is a line, so a BEGIN line may start 254 bytes into a longer

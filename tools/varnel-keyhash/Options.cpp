@@ -7,7 +7,7 @@
 #include "OutputForms.h"
 
 #include <algorithm>
-#include <set>
+#include <map>
 #include <utility>
 
 namespace varnel {
@@ -201,14 +201,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (!parsed.error.empty())
         return usageError(parsed.error);
 
-    std::set<OptionId> given;
-    QString value[static_cast<int>(OptionId::Help) + 1];
-    for (const GivenOption &o : parsed.options) {
-        given.insert(o.id);
-        value[static_cast<int>(o.id)] = o.value; // the last one counts
-    }
+    std::map<OptionId, QString> given;
+    for (const GivenOption &o : parsed.options)
+        given[o.id] = o.value; // the last one counts
     const auto isSet = [&](OptionId id) { return given.count(id) > 0; };
-    const auto valueOf = [&](OptionId id) { return value[static_cast<int>(id)]; };
+    const auto valueOf = [&](OptionId id) { return isSet(id) ? given.at(id) : QString(); };
 
     CommandLine line;
     if (isSet(OptionId::Help)) {
@@ -269,7 +266,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (isSet(OptionId::Expect)) {
         const std::string text = nameBytes(valueOf(OptionId::Expect));
         o.expected = hexValue(text);
-        const std::size_t digits = 2u * (o.block ? layout::kBlockSize : KeyHashHelper::KeyHashSize);
+        const std::size_t digits = 2u * (o.block ? layout::kBlockSize : layout::kKeyHashSize);
         if (o.expected.size() != digits)
             return usageError("--expect=" + text + ": not " + (o.block ? "a public key block (" : "a key hash (")
                               + std::to_string(digits) + " hex digits)");

@@ -83,7 +83,7 @@ ReplacingFile::~ReplacingFile()
 bool ReplacingFile::open(std::string &why)
 {
     State &s = *state_;
-    if (namesWindowsDevice(s.targetName)) {
+    if (core::namesWindowsDevice(std::wstring_view(s.target))) {
         why = kNotARegularFile;
         return false;
     }

@@ -24,13 +24,14 @@ constexpr int kModulusLowerBoundExponent = kDividendExponent - kNpFieldBits;
 // N fits its field exactly when N < 2^2048.
 constexpr int kModulusUpperBoundExponent = kModulusFieldSize * 8;
 
+// The sizes of the two results.
+constexpr int kKeyHashSize = 16;
+constexpr int kDigestSize = 32;
+
 // Every odd modulus of this many bits or more, up to the longest, is above
 // 2^2020 and so has a key hash: every RSA key of 2021 to 2048 bits.
 constexpr int kShortestModulusBits = kModulusLowerBoundExponent + 1;
 constexpr int kLongestModulusBits = kModulusUpperBoundExponent;
-
-// The one message of the library, printed when Np does not fit its field.
-constexpr char kNpTooLargeMessage[] = "Error: Np does not fit into the header field\n";
 
 static_assert(kBlockSize == 276, "the block is 276 bytes");
 static_assert(kShortestModulusBits == 2021 && kLongestModulusBits == 2048,

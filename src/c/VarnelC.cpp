@@ -1,0 +1,237 @@
+// SPDX-License-Identifier: Apache-2.0
+// The C interface: each function checks its arguments, gets the modulus from
+// its input through the core, and writes the block or the key hash only when
+// it has one.
+#include "CInterface.h"
+
+#include "KeyFile.h"
+#include "NativePath.h"
+#include "OpenSslOwners.h"
+#include "OpenSslReady.h"
+#include "PemPublicKey.h"
+#include "PublicKeyBlock.h"
+#include "Status.h"
+
+#include "VarnelBuildDate.h"
+#include "VarnelVersion.h"
+
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+#include <openssl/x509.h>
+#if OPENSSL_VERSION_NUMBER >= 0x30000000L
+#include <openssl/core_names.h>
+#endif
+
+#include <climits>
+#include <cstring>
+#include <new>
+
+using namespace varnel;
+using capi::guarded;
+using capi::Output;
+
+namespace {
+
+static_assert(VARNEL_KEY_HASH_SIZE == layout::kKeyHashSize && VARNEL_KEY_BLOCK_SIZE == layout::kBlockSize,
+              "the header's sizes are the core's");
+static_assert(static_cast<int>(core::Status::OpenSslFailure) == VARNEL_ERR_OPENSSL
+                  && core::kStatusCount == VARNEL_ERR_OPENSSL + 1,
+              "the header's statuses are the core's, in the same order");
+
+constexpr char kVersionText[] = VARNEL_VERSION_TEXT;
+constexpr char kBuildDateText[] = VARNEL_BUILD_DATE_TEXT;
+
+// Writes the output for modulus `n`, or says why there is none.
+core::Status writeFor(const BIGNUM *n, Output output, unsigned char *out)
+{
+    core::Block block;
+    const core::Status status = core::blockOf(n, block);
+    if (status != core::Status::Written)
+        return status;
+    if (output == Output::Block) {
+        std::memcpy(out, block.data(), block.size());
+        return status;
+    }
+    core::KeyHash hash;
+    if (!core::keyHashOfBlock(block, hash))
+        return core::Status::OpenSslFailure;
+    std::memcpy(out, hash.data(), hash.size());
+    return status;
+}
+
+core::Status writeForRsa(const RSA *rsa, Output output, unsigned char *out)
+{
+    const BIGNUM *n = nullptr;
+    RSA_get0_key(rsa, &n, nullptr, nullptr);
+    return n ? writeFor(n, output, out) : core::Status::NoRsaKey;
+}
+
+core::Status fromPemRead(core::PemRead read, Output output, unsigned char *out)
+{
+    if (read.status != core::Status::Written)
+        return read.status;
+    return writeForRsa(read.key.get(), output, out);
+}
+
+core::Status fromUtf8Path(const char *path, Output output, unsigned char *out)
+{
+    if (!path || !out)
+        return core::Status::NullArgument;
+    core::NativePath name;
+    if (!core::nativePathFromUtf8(path, name))
+        return core::Status::CannotOpen;
+    return capi::fromFile(name, output, out);
+}
+
+core::Status fromPem(const void *pem, std::size_t length, Output output, unsigned char *out)
+{
+    if (!pem || !out)
+        return core::Status::NullArgument;
+    if (!core::openSslReady())
+        return core::Status::OpenSslFailure;
+    return fromPemRead(core::readPemPublicKey(pem, length), output, out);
+}
+
+core::Status fromDer(const void *der, std::size_t length, Output output, unsigned char *out)
+{
+    if (!der || !out)
+        return core::Status::NullArgument;
+    if (!core::openSslReady())
+        return core::Status::OpenSslFailure;
+    // The structure tells its own length; OpenSSL reads no further than that.
+    const long available = length > static_cast<std::size_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(length);
+    const auto *start = static_cast<const unsigned char *>(der);
+    const unsigned char *p = start;
+    const RsaPtr rsa(d2i_RSA_PUBKEY(nullptr, &p, available));
+    if (!rsa || static_cast<std::size_t>(p - start) != length)
+        return core::Status::NoRsaKey;
+    return writeForRsa(rsa.get(), output, out);
+}
+
+core::Status fromModulus(const unsigned char *modulus, std::size_t length, Output output, unsigned char *out)
+{
+    if ((!modulus && length > 0) || !out)
+        return core::Status::NullArgument;
+    if (!core::openSslReady())
+        return core::Status::OpenSslFailure;
+    core::Block block;
+    const core::Status status = core::blockOfModulusBytes(modulus, length, block);
+    if (status != core::Status::Written)
+        return status;
+    if (output == Output::Block) {
+        std::memcpy(out, block.data(), block.size());
+        return status;
+    }
+    core::KeyHash hash;
+    if (!core::keyHashOfBlock(block, hash))
+        return core::Status::OpenSslFailure;
+    std::memcpy(out, hash.data(), hash.size());
+    return status;
+}
+
+core::Status fromPkey(const EVP_PKEY *key, Output output, unsigned char *out)
+{
+    if (!key || !out)
+        return core::Status::NullArgument;
+    if (!core::openSslReady())
+        return core::Status::OpenSslFailure;
+    const int type = EVP_PKEY_base_id(key);
+    if (type != EVP_PKEY_RSA && type != EVP_PKEY_RSA_PSS)
+        return core::Status::NoRsaKey;
+#if OPENSSL_VERSION_NUMBER >= 0x30000000L
+    // Asked as a parameter, so that keys of any provider answer.
+    BIGNUM *n = nullptr;
+    if (!EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_N, &n))
+        return core::Status::NoRsaKey;
+    const BignumPtr owned(n);
+    return writeFor(n, output, out);
+#else
+    const RSA *rsa = EVP_PKEY_get0_RSA(const_cast<EVP_PKEY *>(key));
+    return rsa ? writeForRsa(rsa, output, out) : core::Status::NoRsaKey;
+#endif
+}
+
+} // namespace
+
+core::Status capi::fromFile(const core::NativePath &path, Output output, unsigned char *out)
+{
+    // Text mode, as libVarnel reads key files: on Windows CR LF becomes LF.
+    const core::KeyFileContent file = core::readKeyFile(path, core::FileMode::Text);
+    if (file.refusal != core::OpenRefusal::None)
+        return core::statusOf(file.refusal);
+    if (!core::openSslReady())
+        return core::Status::OpenSslFailure;
+    return fromPemRead(core::readPemPublicKey(file.bytes.data(), file.bytes.size()), output, out);
+}
+
+extern "C" {
+
+varnel_status varnel_key_hash_file(const char *path, unsigned char *hash)
+{
+    return guarded([&] { return fromUtf8Path(path, Output::KeyHash, hash); });
+}
+
+varnel_status varnel_key_block_file(const char *path, unsigned char *block)
+{
+    return guarded([&] { return fromUtf8Path(path, Output::Block, block); });
+}
+
+varnel_status varnel_key_hash_pem(const void *pem, size_t length, unsigned char *hash)
+{
+    return guarded([&] { return fromPem(pem, length, Output::KeyHash, hash); });
+}
+
+varnel_status varnel_key_block_pem(const void *pem, size_t length, unsigned char *block)
+{
+    return guarded([&] { return fromPem(pem, length, Output::Block, block); });
+}
+
+varnel_status varnel_key_hash_der(const void *der, size_t length, unsigned char *hash)
+{
+    return guarded([&] { return fromDer(der, length, Output::KeyHash, hash); });
+}
+
+varnel_status varnel_key_block_der(const void *der, size_t length, unsigned char *block)
+{
+    return guarded([&] { return fromDer(der, length, Output::Block, block); });
+}
+
+varnel_status varnel_key_hash_modulus(const unsigned char *modulus, size_t length, unsigned char *hash)
+{
+    return guarded([&] { return fromModulus(modulus, length, Output::KeyHash, hash); });
+}
+
+varnel_status varnel_key_block_modulus(const unsigned char *modulus, size_t length, unsigned char *block)
+{
+    return guarded([&] { return fromModulus(modulus, length, Output::Block, block); });
+}
+
+varnel_status varnel_key_hash_pkey(const struct evp_pkey_st *key, unsigned char *hash)
+{
+    return guarded([&] { return fromPkey(key, Output::KeyHash, hash); });
+}
+
+varnel_status varnel_key_block_pkey(const struct evp_pkey_st *key, unsigned char *block)
+{
+    return guarded([&] { return fromPkey(key, Output::Block, block); });
+}
+
+const char *varnel_version(void)
+{
+    return kVersionText;
+}
+
+const char *varnel_build_date(void)
+{
+    return kBuildDateText;
+}
+
+const char *varnel_status_text(varnel_status status)
+{
+    const auto index = static_cast<std::size_t>(status);
+    if (status < VARNEL_OK || index >= core::kStatusCount)
+        return "unknown status";
+    return core::kStatusTable[index].text;
+}
+
+} // extern "C"

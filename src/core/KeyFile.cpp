@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: Apache-2.0
+// What every system shares of the key-file rules; KeyFilePosix.cpp and
+// KeyFileWindows.cpp hold the opening itself.
+#include "KeyFile.h"
+
+namespace varnel {
+namespace core {
+
+Status statusOf(OpenRefusal refusal)
+{
+    switch (refusal) {
+    case OpenRefusal::None:
+        return Status::Written;
+    case OpenRefusal::InvalidName:
+    case OpenRefusal::CannotOpen:
+        return Status::CannotOpen;
+    case OpenRefusal::DeviceName:
+    case OpenRefusal::Directory:
+    case OpenRefusal::NotRegularFile:
+        return Status::NotRegularFile;
+    case OpenRefusal::TooLarge:
+        return Status::TooLarge;
+    }
+    return Status::CannotOpen;
+}
+
+KeyFileContent readKeyFile(const NativePath &path, FileMode mode, std::size_t limit)
+{
+    KeyFileContent content;
+    OpenedFile file = openKeyFile(path, mode, limit);
+    if (file.refusal != OpenRefusal::None) {
+        content.refusal = file.refusal;
+        content.error = file.error;
+        return content;
+    }
+    content.opened = true;
+    // The size at open time is only a hint: the read itself is bounded.
+    if (file.size > 0)
+        content.bytes.reserve(static_cast<std::size_t>(file.size));
+    content.refusal = readAtMost(file.fd.get(), limit, content.bytes, content.error);
+    if (content.refusal != OpenRefusal::None)
+        content.bytes.clear();
+    return content;
+}
+
+} // namespace core
+} // namespace varnel

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: Apache-2.0
+// Key files on POSIX systems.
+#include "KeyFile.h"
+
+#include <cerrno>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace varnel {
+namespace core {
+namespace {
+
+OpenedFile refused(OpenRefusal refusal, int error = 0)
+{
+    OpenedFile file;
+    file.refusal = refusal;
+    file.error = error;
+    return file;
+}
+
+OpenRefusal refusalForType(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return OpenRefusal::Directory;
+    return S_ISREG(mode) ? OpenRefusal::None : OpenRefusal::NotRegularFile;
+}
+
+int openFlags(bool nonBlocking)
+{
+    // O_NOCTTY keeps a terminal from becoming the host's controlling terminal.
+    return O_RDONLY | O_NOCTTY | O_CLOEXEC | (nonBlocking ? O_NONBLOCK : 0);
+}
+
+// A regular file under a lease (file servers set them) refuses a
+// non-blocking open until the lease holder has given it up. The file is
+// opened again by the inode that an O_PATH descriptor holds, which never
+// waits and breaks no lease, and then through /proc/self/fd: that open may
+// wait for the lease (the kernel bounds the wait), but it can only reach
+// this regular file, never a FIFO swapped in at the path meanwhile.
+Descriptor openPastLease(const std::string &path)
+{
+#if defined(O_PATH)
+    const Descriptor handle(::open(path.c_str(), O_PATH | O_CLOEXEC));
+    struct stat info;
+    if (!handle.valid() || ::fstat(handle.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return Descriptor();
+    const std::string byInode = "/proc/self/fd/" + std::to_string(handle.get());
+    int fd = -1;
+    do {
+        fd = ::open(byInode.c_str(), openFlags(false));
+    } while (fd < 0 && errno == EINTR);
+    return Descriptor(fd);
+#else
+    (void)path;
+    errno = EWOULDBLOCK;
+    return Descriptor();
+#endif
+}
+
+} // namespace
+
+void Descriptor::reset()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+OpenedFile openKeyFile(const NativePath &path, FileMode, std::size_t limit)
+{
+    if (path.empty() || path.find('\0') != std::string::npos)
+        return refused(OpenRefusal::InvalidName, ENOENT);
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        return refused(OpenRefusal::CannotOpen, errno);
+    if (const OpenRefusal refusal = refusalForType(info.st_mode); refusal != OpenRefusal::None)
+        return refused(refusal);
+
+    // O_NONBLOCK keeps the open from waiting for a FIFO's writer or a device,
+    // should one be swapped in after the check.
+    Descriptor fd(::open(path.c_str(), openFlags(true)));
+    if (!fd.valid() && (errno == EWOULDBLOCK || errno == EAGAIN))
+        fd = openPastLease(path);
+    if (!fd.valid())
+        return refused(OpenRefusal::CannotOpen, errno);
+    if (::fstat(fd.get(), &info) != 0)
+        return refused(OpenRefusal::CannotOpen, errno);
+    if (const OpenRefusal refusal = refusalForType(info.st_mode); refusal != OpenRefusal::None)
+        return refused(refusal);
+    if (static_cast<unsigned long long>(info.st_size) > limit)
+        return refused(OpenRefusal::TooLarge);
+
+    // O_NONBLOCK stays set: it changes nothing for the reads of a file on a
+    // disk, and keeps a regular file whose reads would wait (/proc/kmsg) from
+    // blocking the host.
+    OpenedFile file;
+    file.size = static_cast<long long>(info.st_size);
+    file.fd = std::move(fd);
+    return file;
+}
+
+OpenRefusal readAtMost(int fd, std::size_t limit, std::vector<unsigned char> &bytes, int &error)
+{
+    unsigned char chunk[16384];
+    if (bytes.size() > limit)
+        return OpenRefusal::TooLarge;
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got == 0)
+            return OpenRefusal::None;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            return OpenRefusal::CannotOpen;
+        }
+        if (static_cast<std::size_t>(got) > limit - bytes.size())
+            return OpenRefusal::TooLarge;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+}
+
+} // namespace core
+} // namespace varnel

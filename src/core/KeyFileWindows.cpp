@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: Apache-2.0
+// Key files on Windows.
+#include "KeyFile.h"
+
+#include "WindowsDeviceNames.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+namespace varnel {
+namespace core {
+namespace {
+
+OpenedFile refused(OpenRefusal refusal, int error = 0)
+{
+    OpenedFile file;
+    file.refusal = refusal;
+    file.error = error;
+    return file;
+}
+
+// The size of the file behind `fd` when it is a regular file on a disk;
+// -1 for a pipe, a character device or anything else.
+long long regularFileSize(int fd)
+{
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK)
+        return -1;
+    struct _stat64 info;
+    if (_fstat64(fd, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG)
+        return -1;
+    return info.st_size;
+}
+
+} // namespace
+
+void Descriptor::reset()
+{
+    if (fd_ >= 0)
+        _close(fd_);
+    fd_ = -1;
+}
+
+OpenedFile openKeyFile(const NativePath &path, FileMode mode, std::size_t limit)
+{
+    if (path.empty() || path.find(L'\0') != NativePath::npos)
+        return refused(OpenRefusal::InvalidName, ENOENT);
+    // Reading a device name (COM1, AUX) can block for good, and opening a
+    // pipe connects to its server; the attribute query below reports such
+    // names as ordinary files. So the name is judged before anything is
+    // asked of the system.
+    if (namesWindowsDevice(std::wstring_view(path)))
+        return refused(OpenRefusal::DeviceName);
+    // The system's own query rather than msvcrt's _wstat64, which refuses
+    // every path with a '?' in it, the long-path prefix \\?\ among them.
+    WIN32_FILE_ATTRIBUTE_DATA info;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &info))
+        return refused(OpenRefusal::CannotOpen, ENOENT);
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return refused(OpenRefusal::Directory);
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0)
+        return refused(OpenRefusal::NotRegularFile);
+
+    const int translation = mode == FileMode::Text ? _O_TEXT : _O_BINARY;
+    Descriptor fd(_wopen(path.c_str(), _O_RDONLY | translation | _O_NOINHERIT));
+    if (!fd.valid())
+        return refused(OpenRefusal::CannotOpen, errno);
+    const long long size = regularFileSize(fd.get());
+    if (size < 0)
+        return refused(OpenRefusal::NotRegularFile);
+    if (static_cast<unsigned long long>(size) > limit)
+        return refused(OpenRefusal::TooLarge);
+    OpenedFile file;
+    file.size = size;
+    file.fd = std::move(fd);
+    return file;
+}
+
+OpenRefusal readAtMost(int fd, std::size_t limit, std::vector<unsigned char> &bytes, int &error)
+{
+    unsigned char chunk[16384];
+    if (bytes.size() > limit)
+        return OpenRefusal::TooLarge;
+    for (;;) {
+        const int got = _read(fd, chunk, sizeof chunk);
+        if (got == 0)
+            return OpenRefusal::None;
+        if (got < 0) {
+            error = errno;
+            return OpenRefusal::CannotOpen;
+        }
+        if (static_cast<std::size_t>(got) > limit - bytes.size())
+            return OpenRefusal::TooLarge;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+}
+
+} // namespace core
+} // namespace varnel

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "PublicKeyBlock.h"
+
+#include <openssl/sha.h>
+
+#include <climits>
+#include <cstring>
+
+namespace varnel {
+namespace core {
+
+using layout::kBlockSize;
+using layout::kDividendExponent;
+using layout::kModulusFieldSize;
+using layout::kNpFieldBits;
+
+BignumPtr npOf(const BIGNUM *n)
+{
+    if (!n || BN_is_zero(n))
+        return nullptr;
+    BignumPtr dividend(BN_new());
+    if (!dividend || !BN_set_word(dividend.get(), 0) || !BN_set_bit(dividend.get(), kDividendExponent))
+        return nullptr;
+    const BnCtxPtr ctx(BN_CTX_new());
+    if (!ctx)
+        return nullptr;
+    BignumPtr quotient(BN_new());
+    if (!quotient || !BN_div(quotient.get(), nullptr, dividend.get(), n, ctx.get()))
+        return nullptr;
+    return quotient;
+}
+
+Status blockOf(const BIGNUM *n, Block &block)
+{
+    if (!n)
+        return Status::NullArgument;
+    if (BN_is_zero(n))
+        return Status::ModulusTooShort;
+    if (BN_num_bytes(n) > kModulusFieldSize)
+        return Status::ModulusTooLong;
+    const BignumPtr np = npOf(n);
+    if (!np)
+        return Status::OpenSslFailure;
+    const int npBits = BN_num_bits(np.get());
+    if (npBits > kNpFieldBits)
+        return Status::ModulusTooShort;
+    const int npBytes = (npBits + 7) / 8;
+    block.fill(0);
+    BN_bn2bin(n, block.data());
+    BN_bn2bin(np.get(), block.data() + kBlockSize - npBytes);
+    return Status::Written;
+}
+
+Status blockOfModulusBytes(const unsigned char *bytes, std::size_t size, Block &block)
+{
+    if (!bytes && size > 0)
+        return Status::NullArgument;
+    // Leading zeros first, so that any length reaches OpenSSL as an int.
+    while (size > 0 && *bytes == 0) {
+        ++bytes;
+        --size;
+    }
+    if (size > static_cast<std::size_t>(kModulusFieldSize))
+        return Status::ModulusTooLong;
+    const BignumPtr n(BN_bin2bn(bytes, static_cast<int>(size), nullptr));
+    if (!n)
+        return Status::OpenSslFailure;
+    return blockOf(n.get(), block);
+}
+
+bool sha256(const void *data, std::size_t size, Digest &digest)
+{
+    SHA256_CTX sha;
+    if (SHA256_Init(&sha) != 1 || SHA256_Update(&sha, data, size) != 1)
+        return false;
+    return SHA256_Final(digest.data(), &sha) == 1;
+}
+
+bool keyHashOfBlock(const Block &block, KeyHash &hash)
+{
+    Digest digest;
+    if (!sha256(block.data(), block.size(), digest))
+        return false;
+    std::memcpy(hash.data(), digest.data(), hash.size());
+    return true;
+}
+
+Status blockOfRsa(const RSA *rsa, Block &block)
+{
+    if (!rsa)
+        return Status::NullArgument;
+    const BIGNUM *n = nullptr;
+    RSA_get0_key(rsa, &n, nullptr, nullptr);
+    if (!n)
+        return Status::NoRsaKey;
+    return blockOf(n, block);
+}
+
+} // namespace core
+} // namespace varnel

@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: Apache-2.0
+// A host at the start and at the end of its life: the first call of a fresh
+// process, calls of libVarnel after OpenSSL has been cleaned up, from an exit
+// handler, from a global destructor, and threads that are still inside the
+// library when main returns. Each mode ends with status 0
+// when every call gave the answer it must give; a crash ends it otherwise.
+//
+//   varnel_exit_host MODE KEY.pem EXPECTED-HASH
+
+#include <KeyHashHelper.h>
+
+#include <openssl/bn.h>
+#include <openssl/crypto.h>
+#include <openssl/objects.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Never destroyed: the hashing threads use them while the process ends.
+std::string &keyPath = *new std::string;
+std::string &expectedHash = *new std::string;
+std::string &keyText = *new std::string;
+const char kZeroText[] = "00000000000000000000000000000000";
+
+// Reports on standard error and ends with status 1 when `holds` is false.
+void require(bool holds, const char *what)
+{
+    if (holds)
+        return;
+    std::fprintf(stderr, "exit host: %s\n", what);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+RSA *parsedKey()
+{
+    BIO *bio = BIO_new_mem_buf(keyText.data(), static_cast<int>(keyText.size()));
+    RSA *rsa = PEM_read_bio_RSA_PUBKEY(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    return rsa;
+}
+
+QString fromFile()
+{
+    return KeyHashHelper::getKeyHash(QString::fromStdString(keyPath));
+}
+
+QString fromBuffer()
+{
+    return KeyHashHelper::getKeyHashFromBinaryKey(keyText.data(), static_cast<unsigned int>(keyText.size()));
+}
+
+// After OpenSSL's cleanup: every operation answers, none touches OpenSSL.
+void callsAfterCleanup(RSA *key)
+{
+    unsigned char buffer[16];
+    std::memset(buffer, 0xA5, sizeof buffer);
+    unsigned char *keyHash = buffer;
+    require(KeyHashHelper::GeneratePublicKeyHashFromPublicKey(key, keyHash) == KeyHashHelper::CryptoFailure,
+            "a key object after the cleanup gives CryptoFailure");
+    require(buffer[0] == 0xA5 && buffer[15] == 0xA5, "the buffer is left alone");
+    require(KeyHashHelper::GeneratePublicKeyHashFromPublicKey(nullptr, keyHash) == KeyHashHelper::CryptoFailure,
+            "no key object after the cleanup gives CryptoFailure");
+    require(fromFile() == QLatin1String(kZeroText), "a key file after the cleanup gives the zero text");
+    require(fromBuffer() == QLatin1String(kZeroText), "a buffer after the cleanup gives the zero text");
+    require(KeyHashHelper::getKeyHash(QStringLiteral("no such file.pem")).isNull(),
+            "a missing file still gives the null text");
+    unsigned char digest[32];
+    require(!KeyHashHelper::simpleSHA256(buffer, sizeof buffer, digest), "no digest after the cleanup");
+}
+
+// Calls that must simply work: the library's own use of OpenSSL has no
+// exit-time cleanup.
+void callsThatWork()
+{
+    require(fromFile().toStdString() == expectedHash, "the key file gives its hash");
+    require(fromBuffer().toStdString() == expectedHash, "the buffer gives its hash");
+}
+
+RSA *hostKey = nullptr;
+
+void atExitAfterOpenSslsCleanup()
+{
+    callsAfterCleanup(hostKey);
+    std::fputs("exit handler: answered\n", stderr);
+}
+
+// A global object of the host whose destructor calls the library.
+struct CallsInDestructor {
+    bool armed = false;
+    ~CallsInDestructor()
+    {
+        if (!armed)
+            return;
+        unsigned char buffer[16] = {};
+        unsigned char *keyHash = buffer;
+        const int result = KeyHashHelper::GeneratePublicKeyHashFromPublicKey(hostKey, keyHash);
+        require(result == KeyHashHelper::KeyHashWritten || result == KeyHashHelper::CryptoFailure,
+                "a call from a global destructor gives a result");
+        const QString file = fromFile();
+        require(file.toStdString() == expectedHash || file == QLatin1String(kZeroText),
+                "the key file from a global destructor gives its hash or the zero text");
+        std::fputs("global destructor: answered\n", stderr);
+    }
+} callsInDestructor;
+
+// Threads that hash without pause; main returns while they run.
+void startHashingThreads()
+{
+    std::atomic<int> started{0};
+    for (int t = 0; t < 4; ++t) {
+        std::thread([&started, t] {
+            ++started;
+            for (;;) {
+                const QString text = t % 2 ? fromFile() : fromBuffer();
+                if (text.toStdString() != expectedHash) {
+                    std::fprintf(stderr, "a hashing thread got '%s'\n", text.toStdString().c_str());
+                    require(false, "a hashing thread gets the hash");
+                }
+            }
+        }).detach();
+    }
+    while (started < 4)
+        std::this_thread::yield();
+    // Let every thread get well inside its calls.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 4)
+        return 2;
+    const std::string mode = argv[1];
+    keyPath = argv[2];
+    expectedHash = argv[3];
+    std::ifstream in(keyPath, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    keyText = text.str();
+
+    if (mode == "cipher-table") {
+        // A fresh host: one call with no key object fills OpenSSL's whole
+        // cipher table, not AES-256-CBC alone. OBJ_NAME_get fills nothing.
+        unsigned char buffer[16];
+        unsigned char *keyHash = buffer;
+        require(OBJ_NAME_get("AES-128-GCM", OBJ_NAME_TYPE_CIPHER_METH) == nullptr, "a fresh table is empty");
+        require(KeyHashHelper::GeneratePublicKeyHashFromPublicKey(nullptr, keyHash) == KeyHashHelper::NullKey,
+                "no key object gives NullKey");
+        for (const char *name : {"AES-256-CBC", "aes-256-cbc", "AES-128-GCM", "ChaCha20-Poly1305", "DES-EDE3-CBC",
+                                 "aes-192-ctr"})
+            require(OBJ_NAME_get(name, OBJ_NAME_TYPE_CIPHER_METH) != nullptr, name);
+        return 0;
+    }
+    if (mode == "after-cleanup") {
+        // The host ends OpenSSL itself, then calls the library.
+        RSA *key = parsedKey();
+        callsThatWork();
+        OPENSSL_cleanup();
+        callsAfterCleanup(key);
+        return 0;
+    }
+    if (mode == "exit-handler") {
+        // Registered before the host's first use of OpenSSL, so it runs after
+        // the cleanup that OpenSSL registers then.
+        std::atexit(atExitAfterOpenSslsCleanup);
+        hostKey = parsedKey();
+        callsThatWork();
+        return 0;
+    }
+    if (mode == "global-destructor") {
+        hostKey = parsedKey();
+        callsThatWork();
+        callsInDestructor.armed = true;
+        return 0;
+    }
+    if (mode == "threads") {
+        startHashingThreads();
+        return 0;
+    }
+    if (mode == "threads-host-without-atexit") {
+        // A host that uses OpenSSL itself, the way docs/robustness.md says.
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+        RSA *key = parsedKey();
+        require(key != nullptr, "the host reads the key itself");
+        startHashingThreads();
+        return 0;
+    }
+    return 2;
+}

@@ -53,7 +53,7 @@ expect_output() {
 stage "Installing dependencies"
 # tests for the test suite of the package build, qt6 for the host that uses
 # the other Qt major version.
-scripts/install-deps.sh build tests qt6 debian
+scripts/install-deps.sh build tests hosts qt6 debian
 
 expected_hash=$(expected_hash "$key")
 

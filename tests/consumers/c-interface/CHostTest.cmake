@@ -7,7 +7,7 @@
 #   cmake -DHOST=<c99|cmake|rust|mono|python> -DWORK=<folder> -DSOURCE_DIR=<sources>
 #         -DVERSION=<version> [-DLIBDIR=<folder> -DINCLUDEDIR=<folder>]
 #         [-DPREFIX=<installation>] [-DVARNEL_DIR=<build folder> -DPACKAGE=<name>]
-#         [tools] -P CHostTest.cmake
+#         [-DPYTHON_MODULE=installed] [tools] -P CHostTest.cmake
 #
 # With LIBDIR and INCLUDEDIR the host uses the library and header there (a
 # build folder); otherwise it takes its flags from varnel-c.pc, under PREFIX
@@ -216,8 +216,12 @@ elseif(HOST STREQUAL "mono")
     file(COPY ${here}/host.exe.config DESTINATION ${WORK})
     set(command ${MONO} ${WORK}/host.exe)
 elseif(HOST STREQUAL "python")
-    # The module of the source folder, which finds the library by its SONAME.
-    list(APPEND run_env PYTHONPATH=${SOURCE_DIR}/python PYTHONDONTWRITEBYTECODE=1)
+    # The module of the source folder, which finds the library by its
+    # SONAME; with PYTHON_MODULE=installed, the system's module.
+    list(APPEND run_env PYTHONDONTWRITEBYTECODE=1)
+    if(NOT PYTHON_MODULE STREQUAL "installed")
+        list(APPEND run_env PYTHONPATH=${SOURCE_DIR}/python)
+    endif()
     set(command ${PYTHON} ${here}/host.py)
 endif()
 

@@ -52,6 +52,16 @@ foreach(tool IN LISTS tools_${HOST})
     endif()
 endforeach()
 
+# A rustc that does not run (a tool-chain manager's stand-in without its
+# settings, as in a package build's home folder) is no Rust tool chain.
+if(HOST STREQUAL "rust")
+    execute_process(COMMAND ${RUSTC} --version RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+        message(STATUS "skipped: no working rustc: ${RUSTC} --version gave ${output}")
+        return()
+    endif()
+endif()
+
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/inputs)
 
@@ -66,7 +76,9 @@ elseif(LIBDIR AND INCLUDEDIR)
 else()
     set(pc_env "")
     if(PREFIX)
-        file(GLOB_RECURSE pc_file ${PREFIX}/*/pkgconfig/varnel-c.pc)
+        # Wherever the libdir is: lib/, lib64/ or lib/<multiarch>/.
+        file(GLOB_RECURSE pc_file ${PREFIX}/*.pc)
+        list(FILTER pc_file INCLUDE REGEX "/pkgconfig/varnel-c\\.pc$")
         list(LENGTH pc_file pc_count)
         if(NOT pc_count EQUAL 1)
             fail("expected one varnel-c.pc under ${PREFIX}, found: ${pc_file}")

@@ -470,8 +470,19 @@ TEST(ToolOutput, AReplacedFileKeepsItsModeAndOwner)
         {"nobody replaces root's set-ID file", 0, 06777, true, nobody, 0777},
     };
     ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
+    // Nobody may not reach the tool in every build tree (one under a
+    // private temporary folder, as a package build has).
+    const bool nobodyRunsTheTool = testprocess::runForked([&] {
+        if (setgid(nobody) != 0 || setuid(nobody) != 0)
+            return 1;
+        return access(VARNEL_TOOL_FILE, X_OK) == 0 && access(key.c_str(), R_OK) == 0 ? 0 : 1;
+    }).exitStatus == 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.asNobody && !nobodyRunsTheTool) {
+            std::printf("nobody cannot run %s here: \"%s\" is not tried\n", VARNEL_TOOL_FILE, c.what);
+            continue;
+        }
         folder.write("keys.sum", "old\n");
         ASSERT_EQ(chown(out.c_str(), c.owner, c.owner), 0);
         ASSERT_EQ(chmod(out.c_str(), c.mode), 0);

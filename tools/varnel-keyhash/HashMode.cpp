@@ -64,6 +64,8 @@ public:
                                                 : ": warning: holds more than one RSA key; the first has no key"
                                                   " hash and the others are not tried (--all hashes each)"));
         }
+        if (!input.libraryWarning.empty())
+            reportError(quotedName(name) + ": warning: " + input.libraryWarning);
         if (written == 0 && skipped > 0) {
             // Every key was skipped: nothing of this file is recorded.
             reportError(quotedName(name) + ": no key in it has a key hash");
@@ -155,6 +157,10 @@ int runExpectMode(const ToolOptions &options)
         reportError(name + ": " + key.failure);
         return 1;
     }
+    if (input.moreKeys)
+        reportError(name + ": warning: holds more than one RSA key; the first is compared");
+    if (!input.libraryWarning.empty())
+        reportError(name + ": warning: " + input.libraryWarning);
     const std::string actual = valueHex(key, options.block);
     if (actual == options.expected)
         return 0;

@@ -36,10 +36,9 @@
  * the _w functions with UTF-16).
  */
 
+/* size_t, and wchar_t for the Windows path functions: stddef.h, which every
+   compiler has even without a C library (freestanding), is all it needs. */
 #include <stddef.h>
-#if defined(_WIN32)
-#include <wchar.h>
-#endif
 
 #ifdef __cplusplus
 extern "C" {

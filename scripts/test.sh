@@ -16,7 +16,7 @@ scripts/install-deps.sh build tests token hosts fuzz qt6 debian
 scripts/windows/install-toolchain.sh
 scripts/windows/build-deps.sh
 
-for preset in linux asan tsan fuzz qt6 windows; do
+for preset in linux asan tsan fuzz qt6 windows windows64; do
     stage "Workflow preset $preset"
     cmake --workflow --preset "$preset"
 done

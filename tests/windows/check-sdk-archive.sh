@@ -94,16 +94,16 @@ grep -aq "OpenSSL $openssl_upstream " "$sdk/bin/libcrypto-3.dll" ||
     fail "NOTICES.txt names OpenSSL $openssl_version, but bin/libcrypto-3.dll is another version"
 
 # The hosts, built the documented ways.
-host_build() { # FOLDER TARGET CMAKE-ARGUMENTS...
-    local folder=$1 target=$2
-    shift 2
-    cmake -S "$consumers/cmake" -B "$work/$folder" -DCMAKE_BUILD_TYPE=Release "$@" >"$work/$folder.log" 2>&1 &&
-        cmake --build "$work/$folder" --target "$target" >>"$work/$folder.log" 2>&1 ||
+host_build() { # FOLDER CMAKE-ARGUMENTS...
+    local folder=$1
+    shift
+    cmake -S "$consumers/cmake" -B "$work/$folder" "$@" >"$work/$folder.log" 2>&1 &&
+        cmake --build "$work/$folder" >>"$work/$folder.log" 2>&1 ||
         { cat "$work/$folder.log"; fail "the host project does not build against the archive ($folder)"; }
 }
-host_build with-sdk-toolchain all \
+host_build with-sdk-toolchain \
     -DCMAKE_TOOLCHAIN_FILE="$sdk/toolchain/i686-w64-mingw32.cmake" -DCMAKE_PREFIX_PATH="$sdk"
-host_build with-own-toolchain keyhash-host \
+host_build with-own-toolchain \
     -DCMAKE_TOOLCHAIN_FILE="$source/tests/windows/sdk-host-toolchain.cmake" -DVarnel_DIR="$sdk/lib/cmake/Varnel"
 cp "$work/with-sdk-toolchain/keyhash-host.exe" "$sdk/bin/keyhash-host.exe"
 cp "$work/with-sdk-toolchain/key-object-host.exe" "$sdk/bin/key-object-host.exe"

@@ -4,8 +4,6 @@
 #include "KeyHashLayout.h"
 #include "NameEscaping.h"
 
-#include <KeyHashHelper.h>
-
 #include <cctype>
 
 namespace varnel {
@@ -30,7 +28,7 @@ bool CheckLineParser::parse(const std::string &line, CheckLine &parsed)
     while (at < line.size() && std::isxdigit(static_cast<unsigned char>(line[at])))
         ++at;
     const std::size_t digits = at - digitsStart;
-    if (digits != 2u * KeyHashHelper::KeyHashSize && digits != 2u * layout::kBlockSize)
+    if (digits != 2u * layout::kKeyHashSize && digits != 2u * layout::kBlockSize)
         return false;
     // The digits, a blank, and at least one byte of name.
     if (line.size() - at < 2 || !isBlank(line[at]))

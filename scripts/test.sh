@@ -10,7 +10,7 @@ source scripts/lib/common.sh
 use_jobs
 
 stage "Installing dependencies"
-scripts/install-deps.sh build tests token fuzz qt6 debian
+scripts/install-deps.sh build tests token hosts fuzz qt6 debian
 # The Windows cross build: MinGW-w64 and Wine, then OpenSSL and Qt 5 Core
 # cross-built into a cache outside the tree (only the first time).
 scripts/windows/install-toolchain.sh

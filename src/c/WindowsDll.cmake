@@ -34,3 +34,7 @@ add_custom_command(OUTPUT ${varnel_c_msvc_import_library}
     VERBATIM)
 add_custom_target(varnel_c_msvc_import_library ALL DEPENDS ${varnel_c_msvc_import_library})
 set_target_properties(VarnelC PROPERTIES VARNEL_MSVC_IMPORT_LIBRARY ${varnel_c_msvc_import_library})
+# Beside libvarnel-c.dll.a, which the library's install rule puts there.
+if(VARNEL_INSTALL)
+    install(FILES ${varnel_c_msvc_import_library} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()

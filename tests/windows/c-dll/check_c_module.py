@@ -19,10 +19,11 @@ import pefile
 MACHINES = {"i686": 0x14C, "x86_64": 0x8664}
 
 # What the static libcrypto of OpenSSL 3.0 and the MinGW run-time call:
-# msvcrt (the C library), kernel32, advapi32 (CryptoAPI's random numbers,
-# the event log, the registry), crypt32 (the certificate store), ws2_32
-# (sockets of the BIO layer) and user32 (the window station check and
-# message box of its error output). Nothing else, on either architecture.
+# msvcrt (the C library), kernel32, advapi32 (CryptoAPI: the random seed and
+# the built-in CAPI engine; the event log), crypt32 (the certificate store,
+# for that engine), ws2_32 (sockets of the BIO layer) and user32 (the window
+# station check and message box of its fatal-error output). Nothing else,
+# on either architecture.
 IMPORTS = {"kernel32.dll", "msvcrt.dll", "advapi32.dll", "crypt32.dll", "ws2_32.dll", "user32.dll"}
 
 VERSION_STRINGS = {

@@ -3,6 +3,9 @@
 
 #include "CapturedOutput.h"
 #include "TestData.h"
+#ifndef _WIN32
+#include "MappedText.h"
+#endif
 
 #include <KeyHashHelper.h>
 
@@ -19,7 +22,6 @@
 #ifndef _WIN32
 #include "Process.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -138,36 +140,15 @@ TEST(KeySources, LengthsAboveTheLongestStreamReadNothing)
 // runs into that page.
 TEST(KeySources, LengthAboveTheLongestStreamIsNotReadPastTheBuffer)
 {
-    if (sizeof(void *) < 8)
-        GTEST_SKIP() << "the address space cannot hold a buffer of 2 GiB and a page after it";
 #ifdef _WIN32
     GTEST_SKIP() << "the buffer is mapped with POSIX calls";
 #else
     constexpr std::size_t kLength = 0x80000000u;
-    constexpr std::size_t kChunk = std::size_t(64) << 20;
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    void *const area = mmap(nullptr, kLength + page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (area == MAP_FAILED)
-        GTEST_SKIP() << "cannot reserve 2 GiB of address space";
-    // One 64 MiB chunk of text, mapped again and again, fills the 2 GiB with
-    // little memory; the page after it stays inaccessible.
-    char name[] = "/tmp/varnel-test-XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    unlink(name);
-    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kChunk)), 0);
-    void *const chunk = mmap(nullptr, kChunk, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    ASSERT_NE(chunk, MAP_FAILED);
-    std::memset(chunk, 'A', kChunk);
-    munmap(chunk, kChunk);
-    char *const bytes = static_cast<char *>(area);
-    for (std::size_t offset = 0; offset < kLength; offset += kChunk)
-        ASSERT_NE(mmap(bytes + offset, kChunk, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0), MAP_FAILED);
-    close(fd);
-
-    EXPECT_EQ(KeyHashHelper::getKeyHashFromBinaryKey(bytes, static_cast<unsigned int>(kLength)),
+    const testdata::MappedText text(kLength, "", "", false);
+    if (!text.data())
+        GTEST_SKIP() << text.problem();
+    EXPECT_EQ(KeyHashHelper::getKeyHashFromBinaryKey(text.data(), static_cast<unsigned int>(kLength)),
               testdata::zeroText());
-    munmap(area, kLength + page);
 #endif
 }
 
@@ -175,39 +156,15 @@ TEST(KeySources, LengthAboveTheLongestStreamIsNotReadPastTheBuffer)
 // at the start of 2^31 - 1 bytes gives its hash.
 TEST(KeySources, LongestStreamLengthIsRead)
 {
-    if (sizeof(void *) < 8)
-        GTEST_SKIP() << "the address space cannot hold a buffer of 2 GiB";
 #ifdef _WIN32
     GTEST_SKIP() << "the buffer is mapped with POSIX calls";
 #else
-    constexpr std::size_t kLength = 0x7FFFFFFFu;
-    constexpr std::size_t kChunk = std::size_t(64) << 20;
-    void *const area = mmap(nullptr, kLength + 1, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (area == MAP_FAILED)
-        GTEST_SKIP() << "cannot reserve 2 GiB of address space";
-    // Two 64 MiB chunks of a file: the first starts with the key, the second
-    // (mapped again and again) is text without one.
-    char name[] = "/tmp/varnel-test-XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    unlink(name);
-    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(2 * kChunk)), 0);
-    char *const chunks = static_cast<char *>(mmap(nullptr, 2 * kChunk, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
-    ASSERT_NE(chunks, MAP_FAILED);
-    std::memset(chunks, 'A', 2 * kChunk);
-    const std::string pem = testdata::readFile(testdata::keyPath("rsa2048.pem")) + "\n";
-    std::memcpy(chunks, pem.data(), pem.size());
-    munmap(chunks, 2 * kChunk);
-    char *const bytes = static_cast<char *>(area);
-    for (std::size_t offset = 0; offset < kLength; offset += kChunk) {
-        const off_t from = offset == 0 ? 0 : static_cast<off_t>(kChunk);
-        ASSERT_NE(mmap(bytes + offset, kChunk, PROT_READ, MAP_SHARED | MAP_FIXED, fd, from), MAP_FAILED);
-    }
-    close(fd);
-
-    EXPECT_EQ(KeyHashHelper::getKeyHashFromBinaryKey(bytes, static_cast<unsigned int>(kLength)).toStdString(),
+    const testdata::MappedText text(0x7FFFFFFFu, testdata::readFile(testdata::keyPath("rsa2048.pem")) + "\n", "",
+                                    false);
+    if (!text.data())
+        GTEST_SKIP() << text.problem();
+    EXPECT_EQ(KeyHashHelper::getKeyHashFromBinaryKey(text.data(), 0x7FFFFFFFu).toStdString(),
               testdata::expectedHashOf("rsa2048.pem"));
-    munmap(area, kLength + 1);
 #endif
 }
 

@@ -41,11 +41,9 @@ static_assert(static_cast<int>(core::Status::OpenSslFailure) == VARNEL_ERR_OPENS
 constexpr char kVersionText[] = VARNEL_VERSION_TEXT;
 constexpr char kBuildDateText[] = VARNEL_BUILD_DATE_TEXT;
 
-// Writes the output for modulus `n`, or says why there is none.
-core::Status writeFor(const BIGNUM *n, Output output, unsigned char *out)
+// Writes the output of a block that `status` says was made.
+core::Status writeOf(core::Status status, const core::Block &block, Output output, unsigned char *out)
 {
-    core::Block block;
-    const core::Status status = core::blockOf(n, block);
     if (status != core::Status::Written)
         return status;
     if (output == Output::Block) {
@@ -57,6 +55,14 @@ core::Status writeFor(const BIGNUM *n, Output output, unsigned char *out)
         return core::Status::OpenSslFailure;
     std::memcpy(out, hash.data(), hash.size());
     return status;
+}
+
+// Writes the output for modulus `n`, or says why there is none.
+core::Status writeFor(const BIGNUM *n, Output output, unsigned char *out)
+{
+    core::Block block;
+    const core::Status status = core::blockOf(n, block);
+    return writeOf(status, block, output, out);
 }
 
 core::Status writeForRsa(const RSA *rsa, Output output, unsigned char *out)
@@ -116,17 +122,7 @@ core::Status fromModulus(const unsigned char *modulus, std::size_t length, Outpu
         return core::Status::OpenSslFailure;
     core::Block block;
     const core::Status status = core::blockOfModulusBytes(modulus, length, block);
-    if (status != core::Status::Written)
-        return status;
-    if (output == Output::Block) {
-        std::memcpy(out, block.data(), block.size());
-        return status;
-    }
-    core::KeyHash hash;
-    if (!core::keyHashOfBlock(block, hash))
-        return core::Status::OpenSslFailure;
-    std::memcpy(out, hash.data(), hash.size());
-    return status;
+    return writeOf(status, block, output, out);
 }
 
 core::Status fromPkey(const EVP_PKEY *key, Output output, unsigned char *out)

@@ -24,6 +24,23 @@ Status statusOf(OpenRefusal refusal)
     return Status::CannotOpen;
 }
 
+OpenRefusal readAtMost(int fd, std::size_t limit, std::vector<unsigned char> &bytes, int &error)
+{
+    unsigned char chunk[16384];
+    for (;;) {
+        if (bytes.size() > limit)
+            return OpenRefusal::TooLarge;
+        const long got = readSome(fd, chunk, sizeof chunk, error);
+        if (got == 0)
+            return OpenRefusal::None;
+        if (got < 0)
+            return OpenRefusal::CannotOpen;
+        if (static_cast<std::size_t>(got) > limit - bytes.size())
+            return OpenRefusal::TooLarge;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+}
+
 KeyFileContent readKeyFile(const NativePath &path, FileMode mode, std::size_t limit)
 {
     KeyFileContent content;

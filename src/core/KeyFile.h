@@ -77,6 +77,10 @@ struct OpenedFile {
 // file over `limit` bytes, which is not read.
 OpenedFile openKeyFile(const NativePath &path, FileMode mode, std::size_t limit = kMaxKeyFileSize);
 
+// Reads at most `size` bytes of `fd` into `buffer`, again when a signal
+// interrupted the read: how many, 0 at the end, or -1 with `error` set.
+long readSome(int fd, unsigned char *buffer, std::size_t size, int &error);
+
 // Reads what is left of `fd` into `bytes` (appended), at most `limit` bytes in
 // all: TooLarge when there is more (a file that grows while it is read, or
 // one whose size says 0, as /proc files do), CannotOpen with `error` when a

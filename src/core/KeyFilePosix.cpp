@@ -102,24 +102,16 @@ OpenedFile openKeyFile(const NativePath &path, FileMode, std::size_t limit)
     return file;
 }
 
-OpenRefusal readAtMost(int fd, std::size_t limit, std::vector<unsigned char> &bytes, int &error)
+long readSome(int fd, unsigned char *buffer, std::size_t size, int &error)
 {
-    unsigned char chunk[16384];
-    if (bytes.size() > limit)
-        return OpenRefusal::TooLarge;
     for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got == 0)
-            return OpenRefusal::None;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t got = ::read(fd, buffer, size);
+        if (got >= 0)
+            return static_cast<long>(got);
+        if (errno != EINTR) {
             error = errno;
-            return OpenRefusal::CannotOpen;
+            return -1;
         }
-        if (static_cast<std::size_t>(got) > limit - bytes.size())
-            return OpenRefusal::TooLarge;
-        bytes.insert(bytes.end(), chunk, chunk + got);
     }
 }
 

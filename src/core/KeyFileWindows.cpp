@@ -5,6 +5,7 @@
 #include "WindowsDeviceNames.h"
 
 #include <cerrno>
+#include <climits>
 
 #include <fcntl.h>
 #include <io.h>
@@ -80,23 +81,13 @@ OpenedFile openKeyFile(const NativePath &path, FileMode mode, std::size_t limit)
     return file;
 }
 
-OpenRefusal readAtMost(int fd, std::size_t limit, std::vector<unsigned char> &bytes, int &error)
+long readSome(int fd, unsigned char *buffer, std::size_t size, int &error)
 {
-    unsigned char chunk[16384];
-    if (bytes.size() > limit)
-        return OpenRefusal::TooLarge;
-    for (;;) {
-        const int got = _read(fd, chunk, sizeof chunk);
-        if (got == 0)
-            return OpenRefusal::None;
-        if (got < 0) {
-            error = errno;
-            return OpenRefusal::CannotOpen;
-        }
-        if (static_cast<std::size_t>(got) > limit - bytes.size())
-            return OpenRefusal::TooLarge;
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
+    const unsigned int chunk = size > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<unsigned int>(size);
+    const int got = _read(fd, buffer, chunk);
+    if (got < 0)
+        error = errno;
+    return got;
 }
 
 } // namespace core

@@ -11,7 +11,7 @@ ReadFailure InputFile::open(const QString &name, std::size_t limit)
 {
     ReadFailure failure;
     if (name == QLatin1String("-")) {
-        fd_ = standardInput();
+        fd_ = 0;
         return failure;
     }
     core::NativePath path;
@@ -28,6 +28,16 @@ ReadFailure InputFile::open(const QString &name, std::size_t limit)
         fd_ = file_.get();
     }
     return failure;
+}
+
+long InputFile::read(unsigned char *buffer, std::size_t size, ReadFailure &failure)
+{
+    const long got = core::readSome(fd_, buffer, size, failure.error);
+    if (got < 0) {
+        failure.refusal = core::OpenRefusal::CannotOpen;
+        failure.opened = true;
+    }
+    return got;
 }
 
 } // namespace varnel

@@ -5,8 +5,8 @@
 // An input read piece by piece, for check files, which are read as a stream
 // of lines: standard input for "-", otherwise a regular file opened as the
 // core opens key files (KeyFile.h: never waiting for a FIFO or device, not
-// inherited by child processes), in binary mode. The reads are the system's:
-// InputFilePosix.cpp, InputFileWindows.cpp.
+// inherited by child processes), in binary mode (standard input is put in
+// binary mode at the tool's start).
 
 #include "KeyFile.h"
 #include "KeyHasher.h"
@@ -26,10 +26,10 @@ public:
     // with `failure` set.
     long read(unsigned char *buffer, std::size_t size, ReadFailure &failure);
 
-private:
-    // Standard input, in binary mode on Windows.
-    static int standardInput();
+    // The open input's descriptor.
+    int descriptor() const { return fd_; }
 
+private:
     core::Descriptor file_;
     int fd_ = -1;
 };

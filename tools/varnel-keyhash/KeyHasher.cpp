@@ -2,6 +2,7 @@
 #include "KeyHasher.h"
 
 #include "FileNames.h"
+#include "InputFile.h"
 #include "KeyReader.h"
 #include "NameEscaping.h"
 #include "OutputForms.h"
@@ -135,24 +136,14 @@ InputOutcome hashKeys(const unsigned char *data, std::size_t size, bool all)
 
 ReadFailure readInput(const QString &name, std::size_t limit, std::vector<unsigned char> &bytes)
 {
-    ReadFailure failure;
-    if (name == QLatin1String("-")) {
-        // In binary mode on every system: the tool's start puts it there.
-        failure.opened = true;
-        failure.refusal = core::readAtMost(0, limit, bytes, failure.error);
+    InputFile input;
+    ReadFailure failure = input.open(name, limit);
+    if (failure)
         return failure;
-    }
-    core::NativePath path;
-    if (!nativePathOf(name, path)) {
-        failure.refusal = core::OpenRefusal::InvalidName;
-        failure.error = ENOENT;
-        return failure;
-    }
-    core::KeyFileContent content = core::readKeyFile(path, core::FileMode::Binary, limit);
-    failure.refusal = content.refusal;
-    failure.error = content.error;
-    failure.opened = content.opened;
-    bytes = std::move(content.bytes);
+    failure.opened = true;
+    failure.refusal = core::readAtMost(input.descriptor(), limit, bytes, failure.error);
+    if (failure)
+        bytes.clear();
     return failure;
 }
 

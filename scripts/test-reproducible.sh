@@ -70,6 +70,25 @@ varied() {
     fi
 }
 
+# logged N LOG WHAT COMMAND...: runs COMMAND with the settings of build N,
+# its output added to LOG; when it fails, shows the end of LOG and fails
+# with "WHAT failed".
+logged() {
+    local n=$1 log=$2 what=$3
+    shift 3
+    varied "$n" "$@" >>"$log" 2>&1 || { tail -n 40 "$log"; fail "$what failed"; }
+}
+
+# build_tree N DIR WHAT CMAKE-ARGUMENTS...: configures this tree in DIR/build
+# with CMAKE-ARGUMENTS and builds it, with the settings of build N and the
+# output in DIR.log.
+build_tree() {
+    local n=$1 dir=$2 what=$3
+    shift 3
+    logged "$n" "$dir.log" "$what" cmake -S . -B "$dir/build" "$@"
+    logged "$n" "$dir.log" "$what" cmake --build "$dir/build" -j"$jobs"
+}
+
 # manifest DIR: type, mode, link target and SHA-256 of every file below DIR.
 # Folders count by their names only: their modes follow the user's umask, as
 # for any installation.
@@ -113,11 +132,10 @@ for kind in "${kinds[@]}"; do
             for n in 0 1; do
                 dir=$out/linux/${folders[n]}
                 mkdir -p "$dir"
-                varied "$n" cmake -S . -B "$dir/build" -DVARNEL_BUILD_TESTS=OFF \
-                    -DCMAKE_INSTALL_PREFIX=/opt/varnel >"$dir.log" 2>&1 &&
-                    varied "$n" cmake --build "$dir/build" -j"$jobs" >>"$dir.log" 2>&1 &&
-                    varied "$n" env DESTDIR="$dir/installed" cmake --install "$dir/build" >>"$dir.log" 2>&1 ||
-                    { tail -n 40 "$dir.log"; fail "Linux build $((n + 1)) failed"; }
+                build_tree "$n" "$dir" "Linux build $((n + 1))" \
+                    -DVARNEL_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/opt/varnel
+                logged "$n" "$dir.log" "Linux build $((n + 1))" \
+                    env DESTDIR="$dir/installed" cmake --install "$dir/build"
             done
             compare "Linux installed files" "$out/linux/${folders[0]}/installed" "$out/linux/${folders[1]}/installed"
             ;;
@@ -126,9 +144,8 @@ for kind in "${kinds[@]}"; do
             for n in 0 1; do
                 dir=$out/debian/${folders[n]}
                 copy_tree "$dir/varnel"
-                (cd "$dir/varnel" && varied "$n" env DEB_BUILD_OPTIONS="nocheck parallel=$jobs" \
-                    dpkg-buildpackage -us -uc -b) >"$dir.log" 2>&1 ||
-                    { tail -n 40 "$dir.log"; fail "Debian build $((n + 1)) failed"; }
+                (cd "$dir/varnel" && logged "$n" "$dir.log" "Debian build $((n + 1))" \
+                    env DEB_BUILD_OPTIONS="nocheck parallel=$jobs" dpkg-buildpackage -us -uc -b)
                 mkdir -p "$dir/debs"
                 mv "$dir"/*.deb "$dir/debs/"
             done
@@ -139,12 +156,11 @@ for kind in "${kinds[@]}"; do
             for n in 0 1; do
                 dir=$out/windows/${folders[n]}
                 mkdir -p "$dir"
-                varied "$n" cmake -S . -B "$dir/build" \
+                build_tree "$n" "$dir" "Windows build $((n + 1))" \
                     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/i686-w64-mingw32.cmake" \
-                    -DCMAKE_BUILD_TYPE=Release -DVARNEL_BUILD_TESTS=OFF >"$dir.log" 2>&1 &&
-                    varied "$n" cmake --build "$dir/build" -j"$jobs" >>"$dir.log" 2>&1 &&
-                    varied "$n" cmake --build "$dir/build" --target win32_archive >>"$dir.log" 2>&1 ||
-                    { tail -n 40 "$dir.log"; fail "Windows build $((n + 1)) failed"; }
+                    -DCMAKE_BUILD_TYPE=Release -DVARNEL_BUILD_TESTS=OFF
+                logged "$n" "$dir.log" "Windows build $((n + 1))" \
+                    cmake --build "$dir/build" --target win32_archive
                 mkdir -p "$dir/result"
                 mv "$dir/build/sdk-stage" "$dir/result/installed"
                 mv "$dir/build"/libVarnel-*-win32.zip "$dir/build/SHA256SUMS" "$dir/result/"

@@ -140,14 +140,15 @@ c_host_build() { # MACHINE PROGRAM: PROGRAM in bin/ (i686) or bin64/ (x86_64)
             "$triple-gcc" "${flags[@]}" "$c_hosts"/{Host.c,ImportedApi.c,MingwEntry.c} -L"$sdk/$lib" -lvarnel-c \
                 -o "$sdk/$bin/$program" ;;
         c-host-msvc.exe)
-            local object objects=()
+            local object objects=() options=()
+            [[ $machine == i686 ]] && options=(/safeseh:no)
             for object in Host ImportedApi MsvcEntry; do
                 clang --target="$machine-pc-windows-msvc" -ffreestanding -fno-stack-protector "${flags[@]}" \
                     -c "$c_hosts/$object.c" -o "$work/$machine-$object.obj"
                 objects+=("$work/$machine-$object.obj")
             done
             lld-link /nologo /subsystem:console /entry:mainCRTStartup /nodefaultlib \
-                $([[ $machine == i686 ]] && echo /safeseh:no) "${objects[@]}" "$sdk/$lib/varnel-c.lib" \
+                "${options[@]}" "${objects[@]}" "$sdk/$lib/varnel-c.lib" \
                 "$("$triple-gcc" -print-file-name=libkernel32.a)" /out:"$sdk/$bin/$program" ;;
     esac
 }

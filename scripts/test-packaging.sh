@@ -247,15 +247,15 @@ else
     for host in c99 cmake rust mono python; do
         cmake -DHOST=$host -DWORK="$work/hosts-system/c-$host" -DSOURCE_DIR="$PWD" -DVERSION="$version" \
             -DPYTHON_MODULE=installed -DGCC="$(command -v gcc)" -DRUSTC="$rustc" -DMCS="$(command -v mcs)" \
-            -DMONO="$(command -v mono)" -DPYTHON=/usr/bin/python3 -DREADELF="$(command -v readelf)" \
+            -DMONO="$(command -v mono)" -DPYTHON="$system_python" -DREADELF="$(command -v readelf)" \
             -P tests/consumers/c-interface/CHostTest.cmake
     done
     # The module's own tests, against the installed module and library.
     python_tests=$PWD/python/tests
     (cd "$work" && PYTHONDONTWRITEBYTECODE=1 VARNEL_EXPECTED_VERSION="$version" \
-        /usr/bin/python3 -m pytest -q -p no:cacheprovider "$python_tests") ||
+        "$system_python" -m pytest -q -p no:cacheprovider "$python_tests") ||
         fail "the Python module's tests fail against python3-varnel"
-    /usr/bin/python3 -c 'import varnel, sys; sys.exit(not varnel.__file__.startswith("/usr/lib/python3/"))' ||
+    "$system_python" -c 'import varnel, sys; sys.exit(not varnel.__file__.startswith("/usr/lib/python3/"))' ||
         fail "the tests did not take the installed python3-varnel"
 fi
 

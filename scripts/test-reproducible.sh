@@ -70,6 +70,57 @@ varied() {
     fi
 }
 
+# logged N LOG WHAT COMMAND...: runs COMMAND with the settings of build N,
+# its output added to LOG; when it fails, shows the end of LOG and fails
+# with "WHAT failed".
+logged() {
+    local n=$1 log=$2 what=$3
+    shift 3
+    varied "$n" "$@" >>"$log" 2>&1 || { tail -n 40 "$log"; fail "$what failed"; }
+}
+
+# build_tree N DIR WHAT CMAKE-ARGUMENTS...: configures this tree in DIR/build
+# with CMAKE-ARGUMENTS and builds it, with the settings of build N and the
+# output in DIR.log.
+build_tree() {
+    local n=$1 dir=$2 what=$3
+    shift 3
+    logged "$n" "$dir.log" "$what" cmake -S . -B "$dir/build" "$@"
+    logged "$n" "$dir.log" "$what" cmake --build "$dir/build" -j"$jobs"
+}
+
+# build_KIND N DIR: build N of a kind, its output in DIR.log and what is
+# compared in DIR/result.
+build_linux() {
+    local n=$1 dir=$2 what="Linux build $(($1 + 1))"
+    build_tree "$n" "$dir" "$what" -DVARNEL_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/opt/varnel
+    logged "$n" "$dir.log" "$what" env DESTDIR="$dir/result" cmake --install "$dir/build"
+}
+
+build_debian() {
+    local n=$1 dir=$2
+    copy_tree "$dir/varnel"
+    (cd "$dir/varnel" && logged "$n" "$dir.log" "Debian build $((n + 1))" \
+        env DEB_BUILD_OPTIONS="nocheck parallel=$jobs" dpkg-buildpackage -us -uc -b)
+    mkdir -p "$dir/result"
+    mv "$dir"/*.deb "$dir/result/"
+}
+
+build_windows() {
+    local n=$1 dir=$2 what="Windows build $(($1 + 1))"
+    build_tree "$n" "$dir" "$what" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/i686-w64-mingw32.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DVARNEL_BUILD_TESTS=OFF
+    logged "$n" "$dir.log" "$what" cmake --build "$dir/build" --target win32_archive
+    mkdir -p "$dir/result"
+    mv "$dir/build/sdk-stage" "$dir/result/installed"
+    mv "$dir/build"/libVarnel-*-win32.zip "$dir/build/SHA256SUMS" "$dir/result/"
+}
+
+# Each kind's heading, and the name of what it compares.
+declare -A headings=([linux]="Linux: installed files" [debian]="Debian packages"
+    [windows]="Windows: installed SDK and archive")
+declare -A results=([linux]="Linux installed files" [debian]="Debian packages" [windows]="Windows SDK and archive")
+
 # manifest DIR: type, mode, link target and SHA-256 of every file below DIR.
 # Folders count by their names only: their modes follow the user's umask, as
 # for any installation.
@@ -107,51 +158,13 @@ echo "Build 2: folder ${folders[1]}, umask ${umasks[1]}, LC_ALL=${locales[1]}, T
 [[ $can_rename_host == yes ]] && echo "Host names: ${hostnames[*]}"
 
 for kind in "${kinds[@]}"; do
-    case $kind in
-        linux)
-            stage "Linux: installed files"
-            for n in 0 1; do
-                dir=$out/linux/${folders[n]}
-                mkdir -p "$dir"
-                varied "$n" cmake -S . -B "$dir/build" -DVARNEL_BUILD_TESTS=OFF \
-                    -DCMAKE_INSTALL_PREFIX=/opt/varnel >"$dir.log" 2>&1 &&
-                    varied "$n" cmake --build "$dir/build" -j"$jobs" >>"$dir.log" 2>&1 &&
-                    varied "$n" env DESTDIR="$dir/installed" cmake --install "$dir/build" >>"$dir.log" 2>&1 ||
-                    { tail -n 40 "$dir.log"; fail "Linux build $((n + 1)) failed"; }
-            done
-            compare "Linux installed files" "$out/linux/${folders[0]}/installed" "$out/linux/${folders[1]}/installed"
-            ;;
-        debian)
-            stage "Debian packages"
-            for n in 0 1; do
-                dir=$out/debian/${folders[n]}
-                copy_tree "$dir/varnel"
-                (cd "$dir/varnel" && varied "$n" env DEB_BUILD_OPTIONS="nocheck parallel=$jobs" \
-                    dpkg-buildpackage -us -uc -b) >"$dir.log" 2>&1 ||
-                    { tail -n 40 "$dir.log"; fail "Debian build $((n + 1)) failed"; }
-                mkdir -p "$dir/debs"
-                mv "$dir"/*.deb "$dir/debs/"
-            done
-            compare "Debian packages" "$out/debian/${folders[0]}/debs" "$out/debian/${folders[1]}/debs"
-            ;;
-        windows)
-            stage "Windows: installed SDK and archive"
-            for n in 0 1; do
-                dir=$out/windows/${folders[n]}
-                mkdir -p "$dir"
-                varied "$n" cmake -S . -B "$dir/build" \
-                    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/i686-w64-mingw32.cmake" \
-                    -DCMAKE_BUILD_TYPE=Release -DVARNEL_BUILD_TESTS=OFF >"$dir.log" 2>&1 &&
-                    varied "$n" cmake --build "$dir/build" -j"$jobs" >>"$dir.log" 2>&1 &&
-                    varied "$n" cmake --build "$dir/build" --target win32_archive >>"$dir.log" 2>&1 ||
-                    { tail -n 40 "$dir.log"; fail "Windows build $((n + 1)) failed"; }
-                mkdir -p "$dir/result"
-                mv "$dir/build/sdk-stage" "$dir/result/installed"
-                mv "$dir/build"/libVarnel-*-win32.zip "$dir/build/SHA256SUMS" "$dir/result/"
-            done
-            compare "Windows SDK and archive" "$out/windows/${folders[0]}/result" "$out/windows/${folders[1]}/result"
-            ;;
-    esac
+    stage "${headings[$kind]}"
+    for n in 0 1; do
+        dir=$out/$kind/${folders[n]}
+        mkdir -p "$dir"
+        "build_$kind" "$n" "$dir"
+    done
+    compare "${results[$kind]}" "$out/$kind/${folders[0]}/result" "$out/$kind/${folders[1]}/result"
 done
 
 echo

@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Hashes the public key of an RSA key held in a PKCS #11 token, as the man
 # page shows: OpenSSL's PKCS #11 engine reads the public key out of a
@@ -10,6 +10,8 @@
 # Exits 77 (skipped) when SoftHSM2 or the engine is not installed
 # (scripts/install-deps.sh token).
 set -eu
+# shellcheck source=scripts/lib/common.sh
+source "$(dirname "$0")/../scripts/lib/common.sh"
 tool=$1
 data=$2
 
@@ -17,7 +19,10 @@ module=
 for candidate in /usr/lib/softhsm/libsofthsm2.so /usr/lib/*/softhsm/libsofthsm2.so; do
     [ -f "$candidate" ] && module=$candidate && break
 done
-engine=$(ls /usr/lib/*/engines-3/pkcs11.so /usr/lib/*/engines-1.1/pkcs11.so 2>/dev/null | head -n 1 || true)
+engine=
+for candidate in /usr/lib/*/engines-3/pkcs11.so /usr/lib/*/engines-1.1/pkcs11.so; do
+    [ -f "$candidate" ] && engine=$candidate && break
+done
 if [ -z "$module" ] || [ -z "$engine" ] || ! command -v softhsm2-util >/dev/null || ! command -v openssl >/dev/null; then
     echo "SoftHSM2 or OpenSSL's PKCS #11 engine is missing: skipped"
     exit 77
@@ -34,8 +39,7 @@ softhsm2-util --init-token --free --label varnel-test --pin 1234 --so-pin 123456
 softhsm2-util --import "$data/keys/rsa2048-private.pem" --token varnel-test --label firmware \
     --id 01 --pin 1234 >/dev/null
 
-expected=$(sed -n 's/^key rsa2048\.pem \([0-9A-F]\{32\}\)$/\1/p' "$data/expected.txt")
-[ -n "$expected" ] || { echo "no expected hash for rsa2048.pem"; exit 1; }
+expected=$(expected_hash rsa2048.pem "$data/expected.txt")
 
 got=$(PKCS11_MODULE_PATH=$module \
       openssl pkey -engine pkcs11 -inform engine -pubin -pubout \

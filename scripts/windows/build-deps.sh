@@ -31,6 +31,9 @@
 # The DLLs in mingw-i686/prefix/bin carry no debug sections.
 # Needs scripts/windows/install-toolchain.sh to have run first.
 set -euo pipefail
+# shellcheck source=scripts/lib/common.sh
+source "$(dirname "$0")/../lib/common.sh"
+use_jobs
 
 CACHE_ROOT="${VARNEL_DEPS_CACHE:-$HOME/.cache/varnel}"
 DEPS="$CACHE_ROOT/mingw-i686"
@@ -43,23 +46,19 @@ TRIPLE=i686-w64-mingw32
 STATIC_PREFIX="$DEPS/prefix-static"
 DEPS64="$CACHE_ROOT/mingw-x86_64"
 TRIPLE64=x86_64-w64-mingw32
-JOBS="${VARNEL_JOBS:-$(nproc)}"
 STRIP_DEBUG="$(cd "$(dirname "$0")" && pwd)/strip-debug.sh"
 
-die() { echo "build-deps: ERROR: $*" >&2; exit 1; }
-log() { echo "build-deps: $*"; }
-
 for tool in "$TRIPLE-gcc-posix" "$TRIPLE-g++-posix" "$TRIPLE-windres" "$TRIPLE-strip" \
-            "$TRIPLE64-gcc-posix" "$TRIPLE64-g++-posix" "$TRIPLE64-windres" apt-get apt-cache \
-            dpkg-source dpkg-parsechangelog patch perl make g++ flock sha256sum od; do
-  command -v "$tool" >/dev/null \
-    || die "'$tool' not found; run scripts/windows/install-toolchain.sh first"
+    "$TRIPLE64-gcc-posix" "$TRIPLE64-g++-posix" "$TRIPLE64-windres" apt-get apt-cache \
+    dpkg-source dpkg-parsechangelog patch perl make g++ flock sha256sum od; do
+    command -v "$tool" >/dev/null ||
+        fail "'$tool' not found; run scripts/windows/install-toolchain.sh first"
 done
 
 mkdir -p "$PREFIX" "$SRC" "$BUILD" "$STAMPS" "$LOGS" "$DEPS64"
 # One lock for the whole cache: every build takes its source from $SRC.
 exec 9>"$DEPS/.lock"
-flock 9 || die "cannot lock $DEPS/.lock"
+flock 9 || fail "cannot lock $DEPS/.lock"
 
 # Variables from the caller's environment that confuse the builds.
 unset MAKEFLAGS MFLAGS MAKELEVEL QMAKESPEC XQMAKESPEC QMAKEPATH QMAKEFEATURES
@@ -70,8 +69,8 @@ unset MAKEFLAGS MFLAGS MAKELEVEL QMAKESPEC XQMAKESPEC QMAKEPATH QMAKEFEATURES
 TOOLBIN="$DEPS/toolbin"
 mkdir -p "$TOOLBIN"
 for triple in "$TRIPLE" "$TRIPLE64"; do
-  ln -sfn "$(command -v "$triple-gcc-posix")" "$TOOLBIN/$triple-gcc"
-  ln -sfn "$(command -v "$triple-g++-posix")" "$TOOLBIN/$triple-g++"
+    ln -sfn "$(command -v "$triple-gcc-posix")" "$TOOLBIN/$triple-gcc"
+    ln -sfn "$(command -v "$triple-g++-posix")" "$TOOLBIN/$triple-g++"
 done
 export PATH="$TOOLBIN:$PATH"
 
@@ -82,21 +81,21 @@ declare -A ELAPSED=()
 
 # fetch_source PACKAGE: the newest source version, downloaded, or a failure
 # (VARNEL_ALLOW_OLDER_SOURCES=1 allows an older one for development).
-# shellcheck source=fetch-source.sh
-. "$(dirname "$0")/fetch-source.sh"
+# shellcheck source=scripts/windows/fetch-source.sh
+source "$(dirname "$0")/fetch-source.sh"
 
 # Unpacks the downloaded source package $1 version $2 (Debian patches
 # applied) into directory $3.
 unpack_source() {
-  rm -rf "$3"
-  dpkg-source --no-copy -x "$SRC/${1}_${2#*:}.dsc" "$3" >"$LOGS/unpack-$1.log" 2>&1 \
-    || die "dpkg-source -x failed for $1 $2 (see $LOGS/unpack-$1.log)"
-  # The linker takes the DLLs' PE time stamps from SOURCE_DATE_EPOCH: the date
-  # of the source package's last changelog entry makes them the same on every
-  # machine that builds this version.
-  SOURCE_DATE_EPOCH="$(dpkg-parsechangelog -l "$3/debian/changelog" -STimestamp)" \
-    || die "no changelog date in $1 $2"
-  export SOURCE_DATE_EPOCH
+    rm -rf "$3"
+    dpkg-source --no-copy -x "$SRC/${1}_${2#*:}.dsc" "$3" >"$LOGS/unpack-$1.log" 2>&1 ||
+        fail "dpkg-source -x failed for $1 $2 (see $LOGS/unpack-$1.log)"
+    # The linker takes the DLLs' PE time stamps from SOURCE_DATE_EPOCH: the date
+    # of the source package's last changelog entry makes them the same on every
+    # machine that builds this version.
+    SOURCE_DATE_EPOCH="$(dpkg-parsechangelog -l "$3/debian/changelog" -STimestamp)" ||
+        fail "no changelog date in $1 $2"
+    export SOURCE_DATE_EPOCH
 }
 
 stamp_ok() { [[ -f "$STAMPS/$1.stamp" ]] && [[ "$(head -n1 "$STAMPS/$1.stamp")" == "$2" ]]; }
@@ -104,12 +103,12 @@ stamp_ok() { [[ -f "$STAMPS/$1.stamp" ]] && [[ "$(head -n1 "$STAMPS/$1.stamp")" 
 # Copies a staged install tree $2 into the prefix, after removing the files
 # the previous build of dependency $1 had put there.
 install_stage() {
-  local name="$1" stage="$2" manifest="$STAMPS/$1.files"
-  if [[ -f "$manifest" ]]; then
-    (cd "$PREFIX" && xargs -d '\n' rm -f -- <"$manifest")
-  fi
-  (cd "$stage" && find . \( -type f -o -type l \) -print) >"$manifest"
-  cp -a "$stage/." "$PREFIX/"
+    local stage="$2" manifest="$STAMPS/$1.files"
+    if [[ -f "$manifest" ]]; then
+        (cd "$PREFIX" && xargs -d '\n' rm -f -- <"$manifest")
+    fi
+    (cd "$stage" && find . \( -type f -o -type l \) -print) >"$manifest"
+    cp -a "$stage/." "$PREFIX/"
 }
 
 now() { date +%s; }
@@ -120,14 +119,14 @@ now() { date +%s; }
 # dependency only. (Qt Core is built without OpenSSL, so it does not depend on
 # the OpenSSL build either.)
 recipe_hash() {
-  declare -f "$@" unpack_source install_stage | sha256sum | cut -d' ' -f1
+    declare -f "$@" unpack_source install_stage | sha256sum | cut -d' ' -f1
 }
 
 # Make arguments that set a folder the DLL has built in. The value ends up in a
 # C string literal inside a double-quoted shell word of the Makefile
 # (-DOPENSSLDIR="\"$(OPENSSLDIR)\""), so each back slash is written four times.
 openssl_folder() {
-  printf '%s=%s' "$1" "$(printf '%s' "$2" | sed 's/\\/\\\\\\\\/g')"
+    printf '%s=%s' "$1" "$(printf '%s' "$2" | sed 's/\\/\\\\\\\\/g')"
 }
 
 # The folders every libcrypto built here reads openssl.cnf from (OPENSSLDIR)
@@ -140,9 +139,9 @@ openssl_folder() {
 # "C:\Program Files (x86)", absent on 32-bit Windows). Configure only takes
 # Unix paths, so they are given to make.
 openssl_folders() {
-  openssl_folder OPENSSLDIR 'C:\Program Files\Common Files\SSL'; echo
-  openssl_folder ENGINESDIR 'C:\Program Files\OpenSSL\lib\engines-3'; echo
-  openssl_folder MODULESDIR 'C:\Program Files\OpenSSL\lib\ossl-modules'; echo
+    openssl_folder OPENSSLDIR 'C:\Program Files\Common Files\SSL'; echo
+    openssl_folder ENGINESDIR 'C:\Program Files\OpenSSL\lib\engines-3'; echo
+    openssl_folder MODULESDIR 'C:\Program Files\OpenSSL\lib\ossl-modules'; echo
 }
 
 # Debian's pic.patch makes the 32-bit x86 assembler go through the ELF GOT
@@ -150,48 +149,48 @@ openssl_folders() {
 # "cannot represent relocation type BFD_RELOC_386_GOTPC" (bf-586.S, ...).
 # Take it out again for a 32-bit Windows build of the source in $1.
 openssl_unapply_pic_patch() {
-  if grep -qx 'pic.patch' "$1/debian/patches/series"; then
-    (cd "$1" && patch -R -p1 -s <debian/patches/pic.patch) \
-      || die "could not unapply Debian's pic.patch from the openssl source in $1"
-  fi
+    if grep -qx 'pic.patch' "$1/debian/patches/series"; then
+        (cd "$1" && patch -R -p1 -s <debian/patches/pic.patch) ||
+            fail "could not unapply Debian's pic.patch from the openssl source in $1"
+    fi
 }
 
 # --- OpenSSL: shared libcrypto (32-bit) ------------------------------------------
 build_openssl() {
-  local ver="$1" key t0 t1 src="$BUILD/openssl" stage="$BUILD/openssl-stage" folders
-  mapfile -t folders < <(openssl_folders)
-  key="openssl $ver recipe=$(recipe_hash build_openssl openssl_folder openssl_folders openssl_unapply_pic_patch)"
-  key+=" strip=$(sha256sum <"$STRIP_DEBUG" | cut -d' ' -f1) cc=$COMPILER_ID"
-  if stamp_ok openssl "$key" && [[ -f "$PREFIX/bin/libcrypto-3.dll" ]]; then
-    log "openssl $ver: up to date"; ELAPSED[openssl]="cached"; return 0
-  fi
-  log "openssl $ver: building (log: $LOGS/openssl.log)"
-  t0=$(now)
-  unpack_source openssl "$ver" "$src"
-  openssl_unapply_pic_patch "$src"
-  (
-    cd "$src"
-    # no-uplink: a MinGW build would otherwise route every FILE* beyond the C
-    # run-time's first 20 streams through OPENSSL_Applink, which the host's
-    # executable would have to export; without it the process is ended.
-    ./Configure mingw shared no-uplink no-tests --cross-compile-prefix="$TRIPLE-" \
-      --prefix="$PREFIX" --libdir=lib
-    # Generated headers first, then the DLL and its import library only: no
-    # libssl, no static library, no apps, tests, engines or docs.
-    make -j"$JOBS" "${folders[@]}" build_generated
-    make -j"$JOBS" "${folders[@]}" libcrypto.dll.a
-  ) >"$LOGS/openssl.log" 2>&1 || die "openssl build failed (see $LOGS/openssl.log)"
-  rm -rf "$stage"
-  mkdir -p "$stage/bin" "$stage/lib" "$stage/include/openssl"
-  cp "$src/libcrypto-3.dll" "$stage/bin/"
-  "$STRIP_DEBUG" "$TRIPLE-strip" "$stage/bin/libcrypto-3.dll" || die "cannot strip libcrypto-3.dll"
-  cp "$src/libcrypto.dll.a" "$stage/lib/"
-  cp "$src"/include/openssl/*.h "$stage/include/openssl/"
-  install_stage openssl "$stage"
-  [[ "${VARNEL_KEEP_BUILD:-0}" == 1 ]] || rm -rf "$src" "$stage"
-  t1=$(now)
-  ELAPSED[openssl]="$((t1 - t0)) s"
-  printf '%s\n%s\n' "$key" "elapsed=$((t1 - t0))s" >"$STAMPS/openssl.stamp"
+    local ver="$1" key t0 t1 src="$BUILD/openssl" stage="$BUILD/openssl-stage" folders
+    mapfile -t folders < <(openssl_folders)
+    key="openssl $ver recipe=$(recipe_hash build_openssl openssl_folder openssl_folders openssl_unapply_pic_patch)"
+    key+=" strip=$(sha256sum <"$STRIP_DEBUG" | cut -d' ' -f1) cc=$COMPILER_ID"
+    if stamp_ok openssl "$key" && [[ -f "$PREFIX/bin/libcrypto-3.dll" ]]; then
+        say "openssl $ver: up to date"; ELAPSED[openssl]="cached"; return 0
+    fi
+    say "openssl $ver: building (log: $LOGS/openssl.log)"
+    t0=$(now)
+    unpack_source openssl "$ver" "$src"
+    openssl_unapply_pic_patch "$src"
+    (
+        cd "$src"
+        # no-uplink: a MinGW build would otherwise route every FILE* beyond the C
+        # run-time's first 20 streams through OPENSSL_Applink, which the host's
+        # executable would have to export; without it the process is ended.
+        ./Configure mingw shared no-uplink no-tests --cross-compile-prefix="$TRIPLE-" \
+            --prefix="$PREFIX" --libdir=lib
+        # Generated headers first, then the DLL and its import library only: no
+        # libssl, no static library, no apps, tests, engines or docs.
+        make -j"$jobs" "${folders[@]}" build_generated
+        make -j"$jobs" "${folders[@]}" libcrypto.dll.a
+    ) >"$LOGS/openssl.log" 2>&1 || fail "openssl build failed (see $LOGS/openssl.log)"
+    rm -rf "$stage"
+    mkdir -p "$stage/bin" "$stage/lib" "$stage/include/openssl"
+    cp "$src/libcrypto-3.dll" "$stage/bin/"
+    "$STRIP_DEBUG" "$TRIPLE-strip" "$stage/bin/libcrypto-3.dll" || fail "cannot strip libcrypto-3.dll"
+    cp "$src/libcrypto.dll.a" "$stage/lib/"
+    cp "$src"/include/openssl/*.h "$stage/include/openssl/"
+    install_stage openssl "$stage"
+    [[ "${VARNEL_KEEP_BUILD:-0}" == 1 ]] || rm -rf "$src" "$stage"
+    t1=$(now)
+    ELAPSED[openssl]="$((t1 - t0)) s"
+    printf '%s\n%s\n' "$key" "elapsed=$((t1 - t0))s" >"$STAMPS/openssl.stamp"
 }
 
 # --- OpenSSL: static libcrypto (32- and 64-bit) ----------------------------------
@@ -201,88 +200,88 @@ build_openssl() {
 # folders), for DLLs that link libcrypto into themselves. Only the library:
 # no libssl, apps, tests, engines or docs.
 build_openssl_static() {
-  local ver="$1" triple="$2" target="$3" deps="$4" cc="$5" key t0 t1 folders
-  local src="$deps/build/openssl-static" stage="$deps/build/openssl-static-stage"
-  local label="openssl-static-${triple%%-*}"
-  # The shared helpers (unpack_source, install_stage, stamp_ok) work in these.
-  local PREFIX="$deps/prefix-static" STAMPS="$deps/stamps" LOGS="$deps/logs"
-  mkdir -p "$PREFIX" "$STAMPS" "$LOGS" "$deps/build"
-  mapfile -t folders < <(openssl_folders)
-  key="openssl $ver recipe=$(recipe_hash build_openssl_static openssl_folder openssl_folders openssl_unapply_pic_patch)"
-  key+=" target=$target cc=$cc"
-  if stamp_ok openssl-static "$key" && [[ -f "$PREFIX/lib/libcrypto.a" ]]; then
-    log "openssl $ver static ($triple): up to date"; ELAPSED[$label]="cached"; return 0
-  fi
-  log "openssl $ver static ($triple): building (log: $LOGS/openssl-static.log)"
-  t0=$(now)
-  unpack_source openssl "$ver" "$src"
-  [[ "$triple" != i686-* ]] || openssl_unapply_pic_patch "$src"
-  (
-    cd "$src"
-    ./Configure "$target" no-shared no-uplink no-tests --cross-compile-prefix="$triple-" \
-      --prefix="$PREFIX" --libdir=lib
-    make -j"$JOBS" "${folders[@]}" build_generated
-    make -j"$JOBS" "${folders[@]}" libcrypto.a
-  ) >"$LOGS/openssl-static.log" 2>&1 || die "static openssl build for $triple failed (see $LOGS/openssl-static.log)"
-  rm -rf "$stage"
-  mkdir -p "$stage/lib" "$stage/include/openssl"
-  cp "$src/libcrypto.a" "$stage/lib/"
-  cp "$src"/include/openssl/*.h "$stage/include/openssl/"
-  install_stage openssl-static "$stage"
-  [[ "${VARNEL_KEEP_BUILD:-0}" == 1 ]] || rm -rf "$src" "$stage"
-  t1=$(now)
-  ELAPSED[$label]="$((t1 - t0)) s"
-  printf '%s\n%s\n' "$key" "elapsed=$((t1 - t0))s" >"$STAMPS/openssl-static.stamp"
+    local ver="$1" triple="$2" target="$3" deps="$4" cc="$5" key t0 t1 folders
+    local src="$deps/build/openssl-static" stage="$deps/build/openssl-static-stage"
+    local label="openssl-static-${triple%%-*}"
+    # The shared helpers (unpack_source, install_stage, stamp_ok) work in these.
+    local PREFIX="$deps/prefix-static" STAMPS="$deps/stamps" LOGS="$deps/logs"
+    mkdir -p "$PREFIX" "$STAMPS" "$LOGS" "$deps/build"
+    mapfile -t folders < <(openssl_folders)
+    key="openssl $ver recipe=$(recipe_hash build_openssl_static openssl_folder openssl_folders openssl_unapply_pic_patch)"
+    key+=" target=$target cc=$cc"
+    if stamp_ok openssl-static "$key" && [[ -f "$PREFIX/lib/libcrypto.a" ]]; then
+        say "openssl $ver static ($triple): up to date"; ELAPSED[$label]="cached"; return 0
+    fi
+    say "openssl $ver static ($triple): building (log: $LOGS/openssl-static.log)"
+    t0=$(now)
+    unpack_source openssl "$ver" "$src"
+    [[ "$triple" != i686-* ]] || openssl_unapply_pic_patch "$src"
+    (
+        cd "$src"
+        ./Configure "$target" no-shared no-uplink no-tests --cross-compile-prefix="$triple-" \
+            --prefix="$PREFIX" --libdir=lib
+        make -j"$jobs" "${folders[@]}" build_generated
+        make -j"$jobs" "${folders[@]}" libcrypto.a
+    ) >"$LOGS/openssl-static.log" 2>&1 || fail "static openssl build for $triple failed (see $LOGS/openssl-static.log)"
+    rm -rf "$stage"
+    mkdir -p "$stage/lib" "$stage/include/openssl"
+    cp "$src/libcrypto.a" "$stage/lib/"
+    cp "$src"/include/openssl/*.h "$stage/include/openssl/"
+    install_stage openssl-static "$stage"
+    [[ "${VARNEL_KEEP_BUILD:-0}" == 1 ]] || rm -rf "$src" "$stage"
+    t1=$(now)
+    ELAPSED[$label]="$((t1 - t0)) s"
+    printf '%s\n%s\n' "$key" "elapsed=$((t1 - t0))s" >"$STAMPS/openssl-static.stamp"
 }
 
 # --- Qt 5 Core -----------------------------------------------------------------
 build_qt() {
-  local ver key t0 t1 t2 src="$BUILD/qtbase-src" bld="$BUILD/qtbase-build" stage="$BUILD/qtbase-stage"
-  ver="$(fetch_source qtbase-opensource-src)"
-  key="qtbase $ver recipe=$(recipe_hash build_qt) cc=$COMPILER_ID"
-  if stamp_ok qtbase "$key" && [[ -f "$PREFIX/bin/Qt5Core.dll" && -f "$PREFIX/lib/cmake/Qt5Core/Qt5CoreConfig.cmake" ]]; then
-    log "qtbase $ver: up to date"; ELAPSED[qt-configure]="cached"; ELAPSED[qt-build]="cached"; return 0
-  fi
-  log "qtbase $ver: configuring (log: $LOGS/qtbase-configure.log)"
-  t0=$(now)
-  unpack_source qtbase-opensource-src "$ver" "$src"
-  rm -rf "$bld" && mkdir -p "$bld"
-  # Core only: no GUI/widgets/OpenGL/D-Bus/ICU/OpenSSL, bundled zlib, PCRE2
-  # and double-conversion so Qt5Core.dll needs no further DLLs. configure
-  # builds qmake with $MAKE; MAKEFLAGS makes that step parallel.
-  (
-    cd "$bld"
-    MAKEFLAGS="-j$JOBS" "$src/configure" \
-      -xplatform win32-g++ -device-option CROSS_COMPILE="$TRIPLE-" \
-      -prefix "$PREFIX" -opensource -confirm-license -release -shared \
-      -nomake examples -nomake tests \
-      -no-gui -no-widgets -no-opengl -no-dbus -no-icu -no-openssl \
-      -qt-zlib -qt-pcre -qt-doubleconversion -no-zstd
-  ) >"$LOGS/qtbase-configure.log" 2>&1 || die "qtbase configure failed (see $LOGS/qtbase-configure.log)"
-  t1=$(now)
-  log "qtbase $ver: building QtCore (log: $LOGS/qtbase-build.log)"
-  # The top-level Makefile has no target for one module: generate the
-  # Makefiles below src/, then build corelib (pulls in the bootstrap library,
-  # moc, tracegen and PCRE2), rcc and the qtmain library Qt5Core's CMake
-  # config refers to.
-  (
-    cd "$bld"
-    make -j"$JOBS" sub-src-qmake_all
-    make -C src -j"$JOBS" sub-corelib sub-rcc sub-winmain
-    rm -rf "$stage"
-    for d in src/corelib src/winmain src/tools/moc src/tools/rcc; do
-      make -C "$d" install INSTALL_ROOT="$stage"
-    done
-    make sub-qmake-qmake-aux-pro-install_subtargets install_mkspecs INSTALL_ROOT="$stage"
-  ) >"$LOGS/qtbase-build.log" 2>&1 || die "qtbase build failed (see $LOGS/qtbase-build.log)"
-  [[ -f "$stage$PREFIX/lib/cmake/Qt5Core/Qt5CoreConfig.cmake" ]] \
-    || die "qtbase install did not produce Qt5CoreConfig.cmake"
-  install_stage qtbase "$stage$PREFIX"
-  [[ "${VARNEL_KEEP_BUILD:-0}" == 1 ]] || rm -rf "$src" "$bld" "$stage"
-  t2=$(now)
-  ELAPSED[qt-configure]="$((t1 - t0)) s"
-  ELAPSED[qt-build]="$((t2 - t1)) s"
-  printf '%s\n%s\n' "$key" "configure=$((t1 - t0))s build=$((t2 - t1))s" >"$STAMPS/qtbase.stamp"
+    local ver key t0 t1 t2 src="$BUILD/qtbase-src" bld="$BUILD/qtbase-build" stage="$BUILD/qtbase-stage"
+    ver="$(fetch_source qtbase-opensource-src)"
+    key="qtbase $ver recipe=$(recipe_hash build_qt) cc=$COMPILER_ID"
+    if stamp_ok qtbase "$key" && [[ -f "$PREFIX/bin/Qt5Core.dll" && -f "$PREFIX/lib/cmake/Qt5Core/Qt5CoreConfig.cmake" ]]; then
+        say "qtbase $ver: up to date"; ELAPSED[qt-configure]="cached"; ELAPSED[qt-build]="cached"; return 0
+    fi
+    say "qtbase $ver: configuring (log: $LOGS/qtbase-configure.log)"
+    t0=$(now)
+    unpack_source qtbase-opensource-src "$ver" "$src"
+    rm -rf "$bld" && mkdir -p "$bld"
+    # Core only: no GUI/widgets/OpenGL/D-Bus/ICU/OpenSSL, bundled zlib, PCRE2
+    # and double-conversion so Qt5Core.dll needs no further DLLs. configure
+    # builds qmake with $MAKE; MAKEFLAGS makes that step parallel.
+    (
+        cd "$bld"
+        MAKEFLAGS="-j$jobs" "$src/configure" \
+            -xplatform win32-g++ -device-option CROSS_COMPILE="$TRIPLE-" \
+            -prefix "$PREFIX" -opensource -confirm-license -release -shared \
+            -nomake examples -nomake tests \
+            -no-gui -no-widgets -no-opengl -no-dbus -no-icu -no-openssl \
+            -qt-zlib -qt-pcre -qt-doubleconversion -no-zstd
+    ) >"$LOGS/qtbase-configure.log" 2>&1 || fail "qtbase configure failed (see $LOGS/qtbase-configure.log)"
+    t1=$(now)
+    say "qtbase $ver: building QtCore (log: $LOGS/qtbase-build.log)"
+    # The top-level Makefile has no target for one module: generate the
+    # Makefiles below src/, then build corelib (pulls in the bootstrap library,
+    # moc, tracegen and PCRE2), rcc and the qtmain library Qt5Core's CMake
+    # config refers to.
+    (
+        cd "$bld"
+        make -j"$jobs" sub-src-qmake_all
+        make -C src -j"$jobs" sub-corelib sub-rcc sub-winmain
+        rm -rf "$stage"
+        for d in src/corelib src/winmain src/tools/moc src/tools/rcc; do
+            make -C "$d" install INSTALL_ROOT="$stage"
+        done
+        make sub-qmake-qmake-aux-pro-install_subtargets install_mkspecs INSTALL_ROOT="$stage"
+    ) >"$LOGS/qtbase-build.log" 2>&1 || fail "qtbase build failed (see $LOGS/qtbase-build.log)"
+    [[ -f "$stage$PREFIX/lib/cmake/Qt5Core/Qt5CoreConfig.cmake" ]] ||
+        fail "qtbase install did not produce Qt5CoreConfig.cmake"
+    install_stage qtbase "$stage$PREFIX"
+    [[ "${VARNEL_KEEP_BUILD:-0}" == 1 ]] || rm -rf "$src" "$bld" "$stage"
+    t2=$(now)
+    ELAPSED[qt-configure]="$((t1 - t0)) s"
+    ELAPSED[qt-build]="$((t2 - t1)) s"
+    printf '%s\n%s\n' "$key" "configure=$((t1 - t0))s build=$((t2 - t1))s" >"$STAMPS/qtbase.stamp"
 }
 
 # --- MinGW runtime DLLs ----------------------------------------------------------
@@ -292,22 +291,22 @@ build_qt() {
 # with debug sections (libstdc++-6.dll: 21.5 MB, 3.9 MB without); the prefix
 # gets them without, and a file there is only replaced when it changes.
 copy_runtime() {
-  local f path stripped
-  stripped="$(mktemp "$PREFIX/bin/.runtime.XXXXXX")"
-  for f in libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll; do
-    path="$("$TRIPLE-g++-posix" -print-file-name="$f")"
-    [[ -f "$path" ]] || die "MinGW runtime $f not found (g++-mingw-w64-i686-posix installed?)"
-    install -m 0755 "$path" "$stripped"
-    "$STRIP_DEBUG" "$TRIPLE-strip" "$stripped" || die "cannot strip $path"
-    cmp -s "$stripped" "$PREFIX/bin/$f" || cp "$stripped" "$PREFIX/bin/$f"
-  done
-  rm -f "$stripped"
+    local f path stripped
+    stripped="$(mktemp "$PREFIX/bin/.runtime.XXXXXX")"
+    for f in libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll; do
+        path="$("$TRIPLE-g++-posix" -print-file-name="$f")"
+        [[ -f "$path" ]] || fail "MinGW runtime $f not found (g++-mingw-w64-i686-posix installed?)"
+        install -m 0755 "$path" "$stripped"
+        "$STRIP_DEBUG" "$TRIPLE-strip" "$stripped" || fail "cannot strip $path"
+        cmp -s "$stripped" "$PREFIX/bin/$f" || cp "$stripped" "$PREFIX/bin/$f"
+    done
+    rm -f "$stripped"
 }
 
 # Every DLL a prefix DLL imports must be in <prefix>/bin or be a Windows
 # system DLL (one that Wine provides).
 check_imports() {
-  /usr/bin/python3 - "$PREFIX/bin" /usr/lib/i386-linux-gnu/wine/i386-windows <<'PY'
+    "$system_python" - "$PREFIX/bin" /usr/lib/i386-linux-gnu/wine/i386-windows <<'PY'
 import os, sys, pefile
 bindir, sysdir = sys.argv[1], sys.argv[2]
 have = {f.lower() for f in os.listdir(bindir)}
@@ -337,10 +336,10 @@ build_openssl_static "$openssl_version" "$TRIPLE" mingw "$DEPS" "$COMPILER_ID"
 build_openssl_static "$openssl_version" "$TRIPLE64" mingw64 "$DEPS64" "$COMPILER_ID64"
 build_qt
 copy_runtime
-check_imports || die "runtime DLL check failed"
+check_imports || fail "runtime DLL check failed"
 
-[[ -f /usr/src/googletest/CMakeLists.txt ]] \
-  || die "/usr/src/googletest missing (Debian package googletest; run scripts/windows/install-toolchain.sh)"
+[[ -f /usr/src/googletest/CMakeLists.txt ]] ||
+    fail "/usr/src/googletest missing (Debian package googletest; run scripts/windows/install-toolchain.sh)"
 
-log "prefix: $PREFIX; static libcrypto: $STATIC_PREFIX and $DEPS64/prefix-static"
-log "elapsed: openssl ${ELAPSED[openssl]}, static openssl i686 ${ELAPSED[openssl-static-i686]}, x86_64 ${ELAPSED[openssl-static-x86_64]}, qt configure ${ELAPSED[qt-configure]}, qt core build ${ELAPSED[qt-build]} (jobs: $JOBS)"
+say "prefix: $PREFIX; static libcrypto: $STATIC_PREFIX and $DEPS64/prefix-static"
+say "elapsed: openssl ${ELAPSED[openssl]}, static openssl i686 ${ELAPSED[openssl-static-i686]}, x86_64 ${ELAPSED[openssl-static-x86_64]}, qt configure ${ELAPSED[qt-configure]}, qt core build ${ELAPSED[qt-build]} (jobs: $jobs)"

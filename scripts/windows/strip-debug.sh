@@ -9,6 +9,8 @@
 #   strip-debug.sh STRIP PATH...   (a PATH that is a folder: each of its
 #                                   .dll and .exe files)
 set -euo pipefail
+# shellcheck source=scripts/lib/common.sh
+source "$(dirname "$0")/../lib/common.sh"
 
 if (($# < 2)); then
     echo "usage: strip-debug.sh STRIP PATH..." >&2
@@ -23,10 +25,7 @@ strip_module() {
     local file=$1 header signature time_stamp
     header=$(od -An -tu4 -j60 -N4 "$file" 2>/dev/null | tr -d ' ') || header=
     [[ -n $header ]] && signature=$(od -An -c -j"$header" -N2 "$file" | tr -d ' ')
-    if [[ -z $header || ${signature:-} != PE ]]; then
-        echo "strip-debug: $file is not a Windows module" >&2
-        exit 1
-    fi
+    [[ -n $header && ${signature:-} == PE ]] || fail "$file is not a Windows module"
     time_stamp=$(od -An -tu4 -j$((header + 8)) -N4 "$file" | tr -d ' ')
     SOURCE_DATE_EPOCH=$time_stamp "$strip" --strip-debug -o "$file.part" "$file"
     chmod --reference="$file" "$file.part"

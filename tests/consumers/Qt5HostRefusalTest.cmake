@@ -8,26 +8,14 @@
 #         -DTESSIK_LIBRARY=<Qt 6 libTessik>
 #         [-DGENERATOR=<generator>] [-DCXX_COMPILER=<compiler>] -P Qt5HostRefusalTest.cmake
 cmake_minimum_required(VERSION 3.19)
-
-function(run name)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "${output}\n${name} failed: ${ARGN}")
-    endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/ScriptSteps.cmake)
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(key examples/example-public-key.pem)
 
 # The Qt 5 library and a host of it, built from the sources.
-set(options "")
-if(GENERATOR)
-    list(APPEND options -G ${GENERATOR})
-endif()
-if(CXX_COMPILER)
-    list(APPEND options -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
-endif()
+host_build_options(options)
 run(configure ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumers/embed -B ${WORK}/qt5 ${options}
     -DHOST_EMBED=add_subdirectory -DHOST_VARNEL_SOURCE_DIR=${SOURCE_DIR} -DVARNEL_QT_MAJOR=5)
 run(build ${CMAKE_COMMAND} --build ${WORK}/qt5 --parallel 4)

@@ -9,6 +9,8 @@
 #   tests/data/make-reader-inputs.sh
 set -euo pipefail
 cd "$(dirname "$0")"
+# shellcheck source=scripts/lib/common.sh
+source ../../scripts/lib/common.sh
 keys=$PWD/keys
 out=$PWD/reader
 mkdir -p "$out"
@@ -68,7 +70,7 @@ if [[ ! -e "$out/dh-params.der" ]]; then
 fi
 while :; do
     echo varnel | openssl dgst -sha256 -sign "$keys/ec-p256-private.pem" -out "$work/sig.der"
-    if ! openssl asn1parse -inform DER -in "$work/sig.der" | /usr/bin/python3 -c '
+    if ! openssl asn1parse -inform DER -in "$work/sig.der" | "$system_python" -c '
 import sys
 r, s = (int(l.split(":")[-1], 16) for l in sys.stdin if "INTEGER" in l)
 sys.exit(0 if (s % 2 == 0 or s >= r) and r % 2 == 1 else 1)'; then

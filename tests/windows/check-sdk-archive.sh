@@ -16,22 +16,19 @@
 # 64-bit prefix of its own, WINEPREFIX64.
 #
 #   check-sdk-archive.sh BUILD_DIR SOURCE_DIR WORK_DIR WINE WINESERVER WINEPREFIX WINE64 WINEPREFIX64
+#
+# (Python: VARNEL_SYSTEM_PYTHON, as the build looked it up.)
 set -euo pipefail
 build=$1 source=$2 work=$3 wine=$4 wineserver=$5 wine64=$7 wineprefix64=$8
+# shellcheck source=scripts/lib/common.sh
+source "$source/scripts/lib/common.sh"
 # shellcheck source=scripts/lib/wine.sh
-. "$source/scripts/lib/wine.sh"
+source "$source/scripts/lib/wine.sh"
 varnel_wine_environment "$6"
 unset WINEPATH PKG_CONFIG_PATH PKG_CONFIG_LIBDIR PKG_CONFIG_SYSROOT_DIR
 key=examples/example-public-key.pem
 consumers=$source/tests/consumers
-
-fail() {
-    echo "check-sdk-archive: $*" >&2
-    exit 1
-}
-
-expected_hash=$(awk -v key="$key" '$1 == "key" && $2 == key { print $3 }' "$source/tests/data/expected.txt")
-[[ $expected_hash =~ ^[0-9A-F]{32}$ ]] || fail "tests/data/expected.txt has no hash for $key"
+expected_hash=$(expected_hash "$key" "$source/tests/data/expected.txt")
 
 # The archive is made by the build (target win32_archive), not here: a build
 # now would relink the DLLs under the tests that run meanwhile.
@@ -47,7 +44,7 @@ done
 
 rm -rf "$work"
 mkdir -p "$work"
-/usr/bin/python3 -m zipfile -e "$build/$name.zip" "$work"
+"$system_python" -m zipfile -e "$build/$name.zip" "$work"
 sdk=$work/$name
 doc=share/doc/Varnel
 for file in bin/libVarnel.dll bin/libTessik.dll bin/varnel-keyhash.exe \
@@ -79,11 +76,11 @@ done
 
 # Stripped, the shipped libVarnel.dll keeps its exports, version record,
 # manifest and imports.
-/usr/bin/python3 "$source/tests/windows/check_module.py" "$sdk/bin/libVarnel.dll" "$version" \
+"$system_python" "$source/tests/windows/check_module.py" "$sdk/bin/libVarnel.dll" "$version" \
     "$source/src/VarnelLib.manifest" >/dev/null || fail "the archive's libVarnel.dll is not the module it should be"
 # And each varnel-c.dll its imports (system DLLs alone), exports and version record.
 for machine in i686:bin x86_64:bin64; do
-    /usr/bin/python3 "$source/tests/windows/c-dll/check_c_module.py" "$sdk/${machine#*:}/varnel-c.dll" "$version" \
+    "$system_python" "$source/tests/windows/c-dll/check_c_module.py" "$sdk/${machine#*:}/varnel-c.dll" "$version" \
         "${machine%%:*}" "$sdk/include/varnel.h" || fail "the archive's ${machine#*:}/varnel-c.dll is not the module it should be"
 done
 
@@ -110,11 +107,13 @@ grep -aq "OpenSSL $openssl_upstream " "$sdk/bin/libcrypto-3.dll" ||
 
 # The hosts, built the documented ways.
 host_build() { # FOLDER CMAKE-ARGUMENTS...
-    local folder=$1
+    local folder=$1 log=$work/$1.log
     shift
-    cmake -S "$consumers/cmake" -B "$work/$folder" "$@" >"$work/$folder.log" 2>&1 &&
-        cmake --build "$work/$folder" >>"$work/$folder.log" 2>&1 ||
-        { cat "$work/$folder.log"; fail "the host project does not build against the archive ($folder)"; }
+    if ! { cmake -S "$consumers/cmake" -B "$work/$folder" "$@" >"$log" 2>&1 &&
+        cmake --build "$work/$folder" >>"$log" 2>&1; }; then
+        cat "$log"
+        fail "the host project does not build against the archive ($folder)"
+    fi
 }
 host_build with-sdk-toolchain \
     -DCMAKE_TOOLCHAIN_FILE="$sdk/toolchain/i686-w64-mingw32.cmake" -DCMAKE_PREFIX_PATH="$sdk"
@@ -141,14 +140,15 @@ c_host_build() { # MACHINE PROGRAM: PROGRAM in bin/ (i686) or bin64/ (x86_64)
             "$triple-gcc" "${flags[@]}" "$c_hosts"/{Host.c,ImportedApi.c,MingwEntry.c} -L"$sdk/$lib" -lvarnel-c \
                 -o "$sdk/$bin/$program" ;;
         c-host-msvc.exe)
-            local object objects=()
+            local object objects=() options=()
+            [[ $machine == i686 ]] && options=(/safeseh:no)
             for object in Host ImportedApi MsvcEntry; do
                 clang --target="$machine-pc-windows-msvc" -ffreestanding -fno-stack-protector "${flags[@]}" \
                     -c "$c_hosts/$object.c" -o "$work/$machine-$object.obj"
                 objects+=("$work/$machine-$object.obj")
             done
             lld-link /nologo /subsystem:console /entry:mainCRTStartup /nodefaultlib \
-                $([[ $machine == i686 ]] && echo /safeseh:no) "${objects[@]}" "$sdk/$lib/varnel-c.lib" \
+                "${options[@]}" "${objects[@]}" "$sdk/$lib/varnel-c.lib" \
                 "$("$triple-gcc" -print-file-name=libkernel32.a)" /out:"$sdk/$bin/$program" ;;
     esac
 }

@@ -61,9 +61,11 @@ while IFS='|' read -r name listed served present allow expected; do
             PATH="$work/bin:$PATH" LISTED="$listed" SERVED="$served" VARNEL_ALLOW_OLDER_SOURCES="$(trim "$allow")" \
                 SRC="$dir/src" LOGS="$dir/logs" bash -c '
                     set -euo pipefail
-                    die() { echo "ERROR: $*" >&2; exit 1; }
-                    . "$1/scripts/windows/fetch-source.sh"
-                    fetch_source openssl' _ "$source_dir" 2>"$dir/stderr"
+                    source "$1/scripts/lib/common.sh"
+                    # (a failure marked, to tell it from any other exit)
+                    fail() { echo "ERROR: $*" >&2; exit 1; }
+                    source "$1/scripts/windows/fetch-source.sh"
+                    fetch_source openssl' build-deps "$source_dir" 2>"$dir/stderr"
     )
     rc=$?
     set -e

@@ -21,19 +21,7 @@
 cmake_minimum_required(VERSION 3.19)
 
 set(here ${CMAKE_CURRENT_LIST_DIR})
-
-function(fail)
-    string(JOIN "" text ${ARGN})
-    message(FATAL_ERROR "${text}")
-endfunction()
-
-function(run name)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    file(WRITE ${WORK}/${name}.log "${output}")
-    if(NOT result EQUAL 0)
-        fail("${output}\n${name} failed: ${ARGN}")
-    endif()
-endfunction()
+include(${here}/../../support/ScriptSteps.cmake)
 
 # The tool that the host needs.
 set(tools_c99 GCC)

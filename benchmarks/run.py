@@ -4,13 +4,14 @@
 
     run.py --benchmarks EXE --stress EXE --out FOLDER
 
-The key hash operations on a 2048-bit key against the floor that OpenSSL
-sets, measured in the same run, and the thread scaling of the buffer path
-against OpenSSL's bare reader; the instructions of single calls, counted by
-valgrind when it is there; the stress test at full speed. Each benchmark runs
-VARNEL_BENCH_REPETITIONS times (default 5), interleaved at random; the tables
-use the medians. VARNEL_STRESS_CALLS sets the calls of each stress thread
-(default 20000). The raw results stay in FOLDER/*.json.
+The key hash operations on a 2048-bit key against the essential work that
+OpenSSL does for them, measured in the same run, and the same across threads
+up to one a core; the instructions of single calls, counted by valgrind when
+it is there, on one thread and with one thread a core; the stress test at
+full speed. Each benchmark runs VARNEL_BENCH_REPETITIONS times (default 5),
+interleaved at random; the tables use the medians. VARNEL_STRESS_CALLS sets
+the calls of each stress thread (default 20000). The raw results stay in
+FOLDER/*.json.
 """
 
 import argparse
@@ -22,8 +23,12 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-COUNTED_STEPS = ["Floor/BareRead", "Floor/Mandatory", "Library/FromBuffer", "Floor/FileMandatory",
-                 "Library/FromFile", "Library/Generate", "Part/MandatoryHash", "Part/KeyHashText"]
+# The steps whose instructions are counted on one thread, and the calls and
+# floors among them that are counted again with one thread a core.
+COUNTED_STEPS = ["Floor/BareRead", "Floor/Essential", "Library/FromBuffer", "C/Pem", "Floor/EssentialModulus",
+                 "C/Modulus", "Floor/FileEssential", "Library/FromFile", "C/File", "Library/Generate",
+                 "Part/KeyHash", "Part/Registration", "Part/OpenSslReady", "Part/KeyHashText"]
+COUNTED_ACROSS_THREADS = ["Floor/Essential", "Library/FromBuffer", "C/Pem", "Floor/EssentialModulus", "C/Modulus"]
 
 
 def run_benchmarks(exe, out, name, pattern, repetitions, prefix=()):
@@ -37,15 +42,16 @@ def run_benchmarks(exe, out, name, pattern, repetitions, prefix=()):
     return result
 
 
-def instructions_per_call(exe, step):
-    """Instructions of one call: the difference of runs of 300 and 600 calls
-    leaves out the start of the program, and is the same on every run."""
-    def collected(calls):
+def instructions_per_call(exe, step, threads=1, calls=300):
+    """Instructions of one call: the difference of runs of `calls` and twice
+    as many calls on each thread leaves out the start of the program and of
+    the threads, and is the same on every run."""
+    def collected(count):
         run = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
-                              exe, "--calls", step, str(calls)],
+                              exe, "--calls", step, str(count), str(threads)],
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, check=True)
         return int(re.search(r"Collected : (\d+)", run.stdout).group(1))
-    return (collected(600) - collected(300)) // 300
+    return (collected(2 * calls) - collected(calls)) // (calls * threads)
 
 
 def machine():
@@ -83,7 +89,11 @@ def main():
     with open(instructions, "w") as f:
         if shutil.which("valgrind"):
             for step in COUNTED_STEPS:
-                f.write(f"{step} {instructions_per_call(args.benchmarks, step)}\n")
+                f.write(f"{step} 1 {instructions_per_call(args.benchmarks, step)}\n")
+            cores = os.cpu_count() or 1
+            if cores > 1:
+                for step in COUNTED_ACROSS_THREADS:
+                    f.write(f"{step} {cores} {instructions_per_call(args.benchmarks, step, cores, 100)}\n")
         else:
             print("valgrind is not installed: no instruction counts")
 

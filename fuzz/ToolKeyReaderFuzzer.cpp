@@ -5,17 +5,22 @@
 // Every key that was hashed has a 32-digit upper-case text that is the text
 // of its 16 bytes, and a public key block whose SHA-256 digest begins with
 // them; a key that was not has a reason, zero bytes and no text. An input
-// that failed lists no keys. The first key is the one hashKey gives. The
+// that failed lists no keys. The first key is the same with and without all. The
 // tool checks beforehand what the library would refuse, so the library's
-// message must never reach standard output.
+// message must never reach standard output. Whatever key hash the library's
+// key sources give for the bytes, the first key has it, without a warning
+// that they disagree.
 
 #include "KeyHasher.h"
 
 #include "StdoutSink.h"
 
+#include <KeyHashHelper.h>
+
 #include <openssl/err.h>
 #include <openssl/sha.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +80,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const varnel::InputOutcome first = varnel::hashKeys(data, size, false);
     check(varnelfuzz::printedSoFar() == before);
     ERR_clear_error();
+
+    // The library may print its message for a short modulus; that is its own.
+    if (size <= static_cast<std::size_t>(INT_MAX)) {
+        const QString text = KeyHashHelper::getKeyHashFromBinaryKey(data, static_cast<unsigned int>(size));
+        const std::string library = text.toStdString();
+        if (!text.isNull() && library != std::string(32, '0'))
+            check(all.failure.empty() && all.keys.front().text == library && all.libraryWarning.empty()
+                  && first.keys.front().text == library);
+    }
 
     check(all.failure == first.failure);
     if (!all.failure.empty()) {

@@ -29,7 +29,8 @@ public:
         NpTooLarge = -2,      // modulus not above 2^2020 (every one under 2021 bits,
                               // and 2^2020 itself): Np needs more than 160 bits
         ModulusTooLong = -3,  // modulus over 2048 bits: it does not fit its field
-        CryptoFailure = -4    // no modulus, a zero modulus, or OpenSSL failed
+        CryptoFailure = -4    // no modulus, a zero modulus, OpenSSL failed, or OpenSSL
+                              // was cleaned up already (a call at the host's exit)
     };
 
     // Size of the key hash in bytes.
@@ -47,11 +48,11 @@ public:
                                                                 unsigned char *&keyHash);
 
     // Stores floor(2^2180 / n) in `np`. For a zero (or missing) divisor, or when
-    // OpenSSL fails, `np` keeps its value.
+    // OpenSSL fails or was cleaned up already, `np` keeps its value.
     VARNEL_EXPORT static void calculate_np(bignum_st *np, const bignum_st *n);
 
     // Writes the full 32-byte SHA-256 digest of data[0..length) to `digest`.
-    // Returns false when OpenSSL reports a failure.
+    // Returns false when OpenSSL reports a failure or was cleaned up already.
     VARNEL_EXPORT static bool simpleSHA256(void *data, unsigned long length,
                                            unsigned char *digest);
 
@@ -61,7 +62,8 @@ public:
     // names no regular file (a directory, FIFO, device or socket; on Windows
     // also a device name such as AUX or COM1) or the file cannot be opened;
     // the text of 16 zero bytes when the file holds no key that has a key
-    // hash, or is larger than 16 MiB (it is not read then). A block with
+    // hash, or is larger than 16 MiB (at most 16 MiB of it is read, whatever
+    // size the system reports), or when OpenSSL was cleaned up already. A block with
     // encryption headers is not readable: no pass phrase is asked for, and
     // standard input is never read.
     VARNEL_EXPORT static QString getKeyHash(QString path);

@@ -6,6 +6,8 @@
 #
 #   scripts/install-deps.sh [build] [tests] [token] [benchmarks] [fuzz] [qt6] [debian] [reproducible]
 set -euo pipefail
+# shellcheck source=scripts/lib/common.sh
+source "$(dirname "$0")/lib/common.sh"
 
 declare -A groups=(
     [build]="cmake make g++ pkg-config qtbase5-dev libssl-dev pandoc"
@@ -23,7 +25,7 @@ declare -A groups=(
 wanted=()
 for group in "${@:-build}"; do
     if [[ -z "${groups[$group]+set}" ]]; then
-        echo "install-deps: unknown group '$group' (known: ${!groups[*]})" >&2
+        echo "$varnel_script: unknown group '$group' (known: ${!groups[*]})" >&2
         exit 2
     fi
     read -r -a packages <<<"${groups[$group]}"
@@ -32,9 +34,7 @@ done
 
 missing=()
 for package in "${wanted[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$package")
-    fi
+    package_installed "$package" || missing+=("$package")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 

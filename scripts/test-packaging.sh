@@ -6,46 +6,41 @@
 #  2. checks that hosts asking for another release or the other Qt major
 #     version are turned away by that copy;
 #  3. builds the Debian packages in a temporary copy of the tree, checks them
-#     with lintian, installs them, builds and runs the hosts against the
-#     system copy, and removes the packages again.
+#     with lintian, installs them with the command README.md gives, builds
+#     and runs the hosts against the system copy, and removes the packages
+#     again.
 # The package build runs the test suite too, built with Debian's flags.
+# VARNEL_JOBS sets how many jobs the builds use (default: the number of cores).
 #
 #   scripts/test-packaging.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
-build=build-test/packaging
+source scripts/lib/common.sh
+use_jobs
+build="build-test/packaging"
 key=examples/example-public-key.pem
 debian_packages=(libvarnel1 libtessik1 libvarnel-dev varnel-keyhash)
 
 work=$(mktemp -d)
+# As a build folder usually is, the copy that the packages are built in is
+# open to other users: the package build's tests also run the tool as nobody.
+chmod 0755 "$work"
 packages_installed=no
 cleanup() {
     if [[ $packages_installed == yes ]]; then
         local package present=()
         for package in "${debian_packages[@]}"; do
-            dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' &&
-                present+=("$package")
+            if package_installed "$package"; then present+=("$package"); fi
         done
         if ((${#present[@]})); then
             echo "Removing the packages again: ${present[*]}"
             DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "${present[@]}" >/dev/null ||
-                echo "test-packaging: could not remove ${present[*]}" >&2
+                echo "$varnel_script: could not remove ${present[*]}" >&2
         fi
     fi
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-stage() {
-    echo
-    echo "=== $* ==="
-}
-
-fail() {
-    echo "test-packaging: $*" >&2
-    exit 1
-}
 
 # Runs the tool and compares what it prints with what is expected.
 expect_output() {
@@ -60,8 +55,7 @@ stage "Installing dependencies"
 # the other Qt major version.
 scripts/install-deps.sh build tests qt6 debian
 
-expected_hash=$(awk -v key="$key" '$1 == "key" && $2 == key { print $3 }' tests/data/expected.txt)
-[[ $expected_hash =~ ^[0-9A-F]{32}$ ]] || fail "tests/data/expected.txt has no hash for $key"
+expected_hash=$(expected_hash "$key")
 
 stage "Installing into a temporary prefix"
 # Configured for one prefix, installed for another, staged with DESTDIR and
@@ -122,7 +116,7 @@ options=$("$prefix/bin/varnel-keyhash" --help | grep -oE '(^|[ [])--?[a-z][a-z-]
 for option in $options; do
     grep -qE -- "(^|[^a-z-])$option([^a-z-]|$)" <<<"$page" || fail "the man page does not describe $option"
 done
-echo "The man page formats cleanly and covers: "$options
+echo "The man page formats cleanly and covers: ${options//$'\n'/ }"
 
 stage "Hosts that the installed copy refuses"
 # Hosts that the installed package must turn away at configure time:
@@ -153,10 +147,7 @@ changelog_version=$(dpkg-parsechangelog -l debian/changelog -S Version)
 # dpkg-buildpackage writes its results next to the source folder, so the
 # build runs in a copy of the tree (the files git tracks or would track).
 source=$work/deb/varnel-$version
-mkdir -p "$source"
-git ls-files -z --cached --others --exclude-standard |
-    while IFS= read -r -d '' file; do [[ -e $file ]] && printf '%s\0' "$file"; done |
-    tar --null -T - -cf - | tar -xf - -C "$source"
+copy_tree "$source"
 echo "Building the packages and running the test suite in the package build"
 if ! (cd "$source" && DEB_BUILD_OPTIONS="parallel=$jobs" \
         dpkg-buildpackage -us -uc -b >"$work/dpkg-buildpackage.log" 2>&1); then
@@ -167,11 +158,9 @@ grep -E '^[0-9]+% tests passed' "$work/dpkg-buildpackage.log" | sed 's/^/Package
     fail "the package build ran no test"
 changes=$(echo "$work"/deb/varnel_*.changes)
 [[ -f $changes ]] || fail "dpkg-buildpackage made no .changes file"
-debs=()
 for package in "${debian_packages[@]}"; do
     deb=$(echo "$work/deb/${package}_${changelog_version}_"*.deb)
     [[ -f $deb ]] || fail "no package $package was built"
-    debs+=("$deb")
     echo "$(basename "$deb"):"
     dpkg-deb --contents "$deb" |
         awk '$6 !~ /\/$/ { line = "  " $6; if ($7 == "->") line = line " -> " $8; print line }'
@@ -186,13 +175,30 @@ if [[ $(id -u) -ne 0 ]]; then
     echo "Not root: installing the packages skipped."
 else
     for package in "${debian_packages[@]}"; do
-        if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        if package_installed "$package"; then
             fail "$package is installed already; remove it first (apt-get purge ${debian_packages[*]})"
         fi
     done
+    # README's command, as it stands there, in the folder where
+    # dpkg-buildpackage ran; apt-get takes "yes" and "no recommends" from a
+    # configuration of its own here, sudo is not needed as root.
+    install_line=$(grep -E '^sudo apt-get install .*\.deb' README.md) ||
+        fail "README.md gives no 'sudo apt-get install ...deb' line"
+    [[ $(wc -l <<<"$install_line") -eq 1 ]] || fail "README.md gives more than one apt-get install line"
+    printf 'APT::Get::Assume-Yes "true";\nAPT::Install-Recommends "false";\nquiet "1";\n' >"$work/apt.conf"
+    echo "Installing with README.md's command: $install_line"
     packages_installed=yes
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${debs[@]}" >"$work/apt.log" 2>&1 ||
-        { cat "$work/apt.log"; fail "the packages do not install"; }
+    (
+        cd "$source"
+        # shellcheck disable=SC2317 # called by the line that eval runs
+        sudo() { "$@"; }
+        export APT_CONFIG=$work/apt.conf DEBIAN_FRONTEND=noninteractive
+        eval "$install_line"
+    ) >"$work/apt.log" 2>&1 </dev/null ||
+        { cat "$work/apt.log"; fail "the packages do not install with README.md's command"; }
+    for package in "${debian_packages[@]}"; do
+        package_installed "$package" || fail "README.md's command did not install $package"
+    done
     expect_output "$expected_hash  $key" varnel-keyhash "$key"
     echo "varnel-keyhash from its package: $expected_hash"
     man -w varnel-keyhash >/dev/null || fail "man finds no page for varnel-keyhash"

@@ -10,14 +10,18 @@
 #   linux    the installed files (cmake --install into a staging folder)
 #   debian   the .deb files (dpkg-buildpackage in two copies of the tree)
 #   windows  the installed Windows SDK and libVarnel-<version>-win32.zip
-# Only what is compared is built: no tests.
+# Only what is compared is built: no tests. VARNEL_JOBS sets how many jobs
+# the builds use (default: the number of cores, at most 8).
 #
 #   scripts/test-reproducible.sh [linux] [debian] [windows]   (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/common.sh
+use_jobs
+if [[ $jobs_given == no ]] && ((jobs > 8)); then
+    jobs=8
+fi
 root=$PWD
-jobs=$(nproc)
-((jobs > 8)) && jobs=8
 out=$root/build-test/reproducible
 kinds=("${@:-linux debian windows}")
 read -r -a kinds <<<"${kinds[*]}"
@@ -28,16 +32,6 @@ if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
         SOURCE_DATE_EPOCH=$(date -r CMakeLists.txt +%s)
 fi
 export SOURCE_DATE_EPOCH
-
-stage() {
-    echo
-    echo "=== $* ==="
-}
-
-fail() {
-    echo "test-reproducible: $*" >&2
-    exit 1
-}
 
 scripts/install-deps.sh build debian reproducible
 for kind in "${kinds[@]}"; do
@@ -105,14 +99,6 @@ compare() {
     grep -E '(\.(dll|exe|a|zip|deb)|\.so\.[0-9.]+|/bin/varnel-keyhash|SHA256SUMS)$' "$sums" | sed 's/^/  /'
 }
 
-# A copy of the tree (the files git tracks or would track) in $1.
-copy_tree() {
-    mkdir -p "$1"
-    git ls-files -z --cached --others --exclude-standard |
-        while IFS= read -r -d '' file; do [[ -e $file ]] && printf '%s\0' "$file"; done |
-        tar --null -T - -cf - | tar -xf - -C "$1"
-}
-
 rm -rf "$out"
 mkdir -p "$out"
 echo "SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
@@ -122,49 +108,49 @@ echo "Build 2: folder ${folders[1]}, umask ${umasks[1]}, LC_ALL=${locales[1]}, T
 
 for kind in "${kinds[@]}"; do
     case $kind in
-    linux)
-        stage "Linux: installed files"
-        for n in 0 1; do
-            dir=$out/linux/${folders[n]}
-            mkdir -p "$dir"
-            varied "$n" cmake -S . -B "$dir/build" -DVARNEL_BUILD_TESTS=OFF \
-                -DCMAKE_INSTALL_PREFIX=/opt/varnel >"$dir.log" 2>&1 &&
-                varied "$n" cmake --build "$dir/build" -j"$jobs" >>"$dir.log" 2>&1 &&
-                varied "$n" env DESTDIR="$dir/installed" cmake --install "$dir/build" >>"$dir.log" 2>&1 ||
-                { tail -n 40 "$dir.log"; fail "Linux build $((n + 1)) failed"; }
-        done
-        compare "Linux installed files" "$out/linux/${folders[0]}/installed" "$out/linux/${folders[1]}/installed"
-        ;;
-    debian)
-        stage "Debian packages"
-        for n in 0 1; do
-            dir=$out/debian/${folders[n]}
-            copy_tree "$dir/varnel"
-            (cd "$dir/varnel" && varied "$n" env DEB_BUILD_OPTIONS="nocheck parallel=$jobs" \
-                dpkg-buildpackage -us -uc -b) >"$dir.log" 2>&1 ||
-                { tail -n 40 "$dir.log"; fail "Debian build $((n + 1)) failed"; }
-            mkdir -p "$dir/debs"
-            mv "$dir"/*.deb "$dir/debs/"
-        done
-        compare "Debian packages" "$out/debian/${folders[0]}/debs" "$out/debian/${folders[1]}/debs"
-        ;;
-    windows)
-        stage "Windows: installed SDK and archive"
-        for n in 0 1; do
-            dir=$out/windows/${folders[n]}
-            mkdir -p "$dir"
-            varied "$n" cmake -S . -B "$dir/build" \
-                -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/i686-w64-mingw32.cmake" \
-                -DCMAKE_BUILD_TYPE=Release -DVARNEL_BUILD_TESTS=OFF >"$dir.log" 2>&1 &&
-                varied "$n" cmake --build "$dir/build" -j"$jobs" >>"$dir.log" 2>&1 &&
-                varied "$n" cmake --build "$dir/build" --target win32_archive >>"$dir.log" 2>&1 ||
-                { tail -n 40 "$dir.log"; fail "Windows build $((n + 1)) failed"; }
-            mkdir -p "$dir/result"
-            mv "$dir/build/sdk-stage" "$dir/result/installed"
-            mv "$dir/build"/libVarnel-*-win32.zip "$dir/build/SHA256SUMS" "$dir/result/"
-        done
-        compare "Windows SDK and archive" "$out/windows/${folders[0]}/result" "$out/windows/${folders[1]}/result"
-        ;;
+        linux)
+            stage "Linux: installed files"
+            for n in 0 1; do
+                dir=$out/linux/${folders[n]}
+                mkdir -p "$dir"
+                varied "$n" cmake -S . -B "$dir/build" -DVARNEL_BUILD_TESTS=OFF \
+                    -DCMAKE_INSTALL_PREFIX=/opt/varnel >"$dir.log" 2>&1 &&
+                    varied "$n" cmake --build "$dir/build" -j"$jobs" >>"$dir.log" 2>&1 &&
+                    varied "$n" env DESTDIR="$dir/installed" cmake --install "$dir/build" >>"$dir.log" 2>&1 ||
+                    { tail -n 40 "$dir.log"; fail "Linux build $((n + 1)) failed"; }
+            done
+            compare "Linux installed files" "$out/linux/${folders[0]}/installed" "$out/linux/${folders[1]}/installed"
+            ;;
+        debian)
+            stage "Debian packages"
+            for n in 0 1; do
+                dir=$out/debian/${folders[n]}
+                copy_tree "$dir/varnel"
+                (cd "$dir/varnel" && varied "$n" env DEB_BUILD_OPTIONS="nocheck parallel=$jobs" \
+                    dpkg-buildpackage -us -uc -b) >"$dir.log" 2>&1 ||
+                    { tail -n 40 "$dir.log"; fail "Debian build $((n + 1)) failed"; }
+                mkdir -p "$dir/debs"
+                mv "$dir"/*.deb "$dir/debs/"
+            done
+            compare "Debian packages" "$out/debian/${folders[0]}/debs" "$out/debian/${folders[1]}/debs"
+            ;;
+        windows)
+            stage "Windows: installed SDK and archive"
+            for n in 0 1; do
+                dir=$out/windows/${folders[n]}
+                mkdir -p "$dir"
+                varied "$n" cmake -S . -B "$dir/build" \
+                    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/i686-w64-mingw32.cmake" \
+                    -DCMAKE_BUILD_TYPE=Release -DVARNEL_BUILD_TESTS=OFF >"$dir.log" 2>&1 &&
+                    varied "$n" cmake --build "$dir/build" -j"$jobs" >>"$dir.log" 2>&1 &&
+                    varied "$n" cmake --build "$dir/build" --target win32_archive >>"$dir.log" 2>&1 ||
+                    { tail -n 40 "$dir.log"; fail "Windows build $((n + 1)) failed"; }
+                mkdir -p "$dir/result"
+                mv "$dir/build/sdk-stage" "$dir/result/installed"
+                mv "$dir/build"/libVarnel-*-win32.zip "$dir/build/SHA256SUMS" "$dir/result/"
+            done
+            compare "Windows SDK and archive" "$out/windows/${folders[0]}/result" "$out/windows/${folders[1]}/result"
+            ;;
     esac
 done
 

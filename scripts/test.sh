@@ -2,16 +2,12 @@
 # SPDX-License-Identifier: Apache-2.0
 # Installs what is missing, then builds and tests every variant through its
 # workflow preset (CMakePresets.json), each in build-test/<preset>, and last
-# builds and checks the Debian packages.
+# builds and checks the Debian packages. VARNEL_JOBS sets how many jobs the
+# builds and tests use (default: the number of cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
-
-stage() {
-    echo
-    echo "=== $* ==="
-}
+source scripts/lib/common.sh
+use_jobs
 
 stage "Installing dependencies"
 scripts/install-deps.sh build tests token fuzz qt6 debian

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include <string>
 #include <vector>
@@ -38,6 +41,14 @@ protected:
     {
         hash[5] = hash[5] == '0' ? '1' : '0';
         return hash;
+    }
+    // ASCII `text` as UTF-16 with its byte-order mark.
+    static std::string utf16(const std::string &text, bool bigEndian)
+    {
+        std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char c : text)
+            out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        return out;
     }
 };
 
@@ -110,6 +121,28 @@ TEST_F(ToolCheck, LinesOptionsAndExitStatuses)
         {"a key file that holds no RSA key", hashA + "  " + testdata::keyPath("ec-p256.pem") + "\n", {}, 1,
          testdata::keyPath("ec-p256.pem") + ": FAILED open or read\n",
          message(testdata::keyPath("ec-p256.pem") + ": no RSA key in it (its key is of type EC)") + unread1},
+        // sha256sum's forms: one blank after the digits, blanks in front,
+        // comments and empty lines, which are not counted.
+        {"one space, blanks in front", hashA + " " + a + "\n \t" + hashB + " " + b + "\n", {}, 0,
+         a + ": OK\n" + b + ": OK\n", ""},
+        {"comments and empty lines", "# keys\n\n" + okA + "\r\n" + okB, {"--strict"}, 0, a + ": OK\n" + b + ": OK\n",
+         ""},
+        {"an unknown escape", "\\" + hashA + "  " + a + "\\q\n" + okB, {}, 0, b + ": OK\n", junk1},
+        // A byte-order mark in front (Notepad, PowerShell) is nothing: the
+        // first line is checked like the others.
+        {"a byte-order mark", "\xEF\xBB\xBF" + wrong(hashA) + "  " + a + "\n" + okB, {}, 1,
+         a + ": FAILED\n" + b + ": OK\n", message("WARNING: 1 computed checksum did NOT match")},
+        {"a byte-order mark, --status", "\xEF\xBB\xBF" + wrong(hashA) + "  " + a + "\n" + okB, {"--status"}, 1,
+         "", ""},
+        {"UTF-16, little-endian", utf16(okA, false), {}, 1, "",
+         message("SUMS: is UTF-16 text (little-endian, as PowerShell 5.1 writes files), which is not read: "
+                 "write it as UTF-8")},
+        {"UTF-16, big-endian", utf16(okA, true), {"--status"}, 1, "",
+         message("SUMS: is UTF-16 text (big-endian, as PowerShell 5.1 writes files), which is not read: "
+                 "write it as UTF-8")},
+        {"a line longer than any check line", okA + hashB + "  " + std::string(300000, 'x') + "\n" + okB, {"--warn"},
+         0, a + ": OK\n" + b + ": OK\n",
+         message("SUMS: 2: improperly formatted key hash line") + junk1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -186,4 +219,164 @@ TEST_F(ToolCheck, ExpectTellsWhetherTheOneKeyHasTheHash)
 
     const testprocess::Result fromInput = tool({"--expect=" + hashB}, testdata::readFile(b));
     EXPECT_EQ(fromInput.exitStatus, 0);
+}
+
+// Check lines are read as coreutils' sha256sum -c reads its own: each list
+// goes through /usr/bin/sha256sum (with SHA-256 digits) and through the tool
+// (with the key hash), and both take the same lines, for the same names,
+// and refuse the same ones.
+TEST_F(ToolCheck, LinesAreReadAsSha256sumReadsThem)
+{
+    const std::string sha256sum = "/usr/bin/sha256sum";
+    if (testprocess::run({sha256sum, "--version"}).exitStatus != 0)
+        GTEST_SKIP() << "no " << sha256sum;
+    const std::string key = folder.write("key.pem", testdata::readFile(a));
+    const std::string digest = testprocess::run({sha256sum, key}).out.substr(0, 64);
+    // H stands for the digits, K for the key file's name.
+    const std::vector<std::vector<std::string>> lists = {
+        {"H  K"}, {"H K"}, {"H\tK"}, {"H *K"}, {"  \tH  K"}, {"  H K"}, {"H \tK"}, {"H   K"},
+        {"H K", "H  K"}, {"H  K", "H K"}, {"H *K", "H K"},
+        {"# a comment", "", "H  K"}, {" # not a comment", "  ", "H  K"},
+        {"H  K\r"}, {"H  K "}, {"H  K", "H  K\t"},
+        {"H  "}, {"H x"}, {"H *"}, {"H  *"}, {"H"}, {"H "}, {"Hx  K"}, {"xH  K"},
+        {"\\H  K"}, {"\\H  a\\\\b"}, {"\\H  a\\nb"}, {"\\H  a\\qb"}, {"\\H  ab\\"}, {" \\H  a\\nb"}, {"\\ H  K"},
+        {"\\\\H  K"}, {"H  a\\b"}, {"H  a\\nb"},
+    };
+    for (const std::vector<std::string> &list : lists) {
+        std::string forSha256sum;
+        std::string forTool;
+        for (std::string line : list) {
+            for (std::size_t at = 0; (at = line.find('K', at)) != std::string::npos;)
+                line.replace(at, 1, key);
+            const std::size_t h = line.find('H');
+            std::string toolLine = line;
+            if (h != std::string::npos) {
+                line.replace(h, 1, digest);
+                toolLine.replace(h, 1, hashA);
+            }
+            forSha256sum += line + "\n";
+            forTool += toolLine + "\n";
+        }
+        SCOPED_TRACE(forTool);
+        const testprocess::Result expected = testprocess::run({sha256sum, "--warn", "-c", folder.write("list", forSha256sum)});
+        const testprocess::Result r = tool({"--warn", "-c", folder.write("list", forTool)});
+        EXPECT_EQ(r.exitStatus, expected.exitStatus);
+        EXPECT_EQ(r.out, expected.out) << expected.err;
+        // The same lines are improperly formatted.
+        const auto malformed = [](const std::string &err) {
+            std::string numbers;
+            for (std::size_t at = 0; (at = err.find(": improperly formatted", at)) != std::string::npos; ++at)
+                numbers += err.substr(err.rfind(' ', at - 1), at - err.rfind(' ', at - 1)) + ",";
+            return numbers;
+        };
+        EXPECT_EQ(malformed(r.err), malformed(expected.err)) << r.err << expected.err;
+    }
+    // A listed "-" is standard input, which a list read from it cannot name.
+    EXPECT_EQ(tool({"-c"}, hashA + "  -\n").err, message("-: no properly formatted key hash lines found"));
+}
+
+// Names as check lines carry them: a carriage return (escaped), and names
+// written on Windows, whose backslashes are slashes here unless a file has
+// the name as written.
+TEST_F(ToolCheck, NamesWithCarriageReturnsAndWindowsSeparators)
+{
+    const std::string key = testdata::readFile(a);
+    const std::string crName = folder.write("cr\rkey.pem", key);
+    const testprocess::Result sums = tool({crName});
+    ASSERT_EQ(sums.out, "\\" + hashA + "  " + folder.path() + "/cr\\rkey.pem\n");
+    const testprocess::Result crCheck = tool({"-c"}, sums.out);
+    EXPECT_EQ(crCheck.exitStatus, 0) << crCheck.err;
+    EXPECT_EQ(crCheck.out, "\\" + folder.path() + "/cr\\rkey.pem: OK\n");
+
+    ASSERT_EQ(mkdir(folder.file("keys").c_str(), 0700), 0);
+    folder.write("keys/signing.pem", testdata::readFile(a) + testdata::readFile(b));
+    folder.write("keys\\own.pem", key);
+    const std::string windows = folder.path() + "\\\\keys\\\\signing.pem";
+    const std::string shown = folder.path() + "\\keys\\signing.pem";
+    const std::string own = folder.path() + "/keys\\\\own.pem";
+    const testprocess::Result r = tool({"-c"}, "\\" + hashA + "  " + windows + "\n\\" + hashB + "  " + windows
+                                                   + ":2\n\\" + hashA + "  " + own + "\n");
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, shown + ": OK\n" + shown + ":2: OK\n" + folder.path() + "/keys\\own.pem: OK\n");
+}
+
+// With -o the report is written whatever the check found: it is the result.
+TEST_F(ToolCheck, TheReportIsWrittenWhenAKeyFails)
+{
+    const std::string report = folder.file("report");
+    const std::string list = folder.write("list", hashA + "  " + a + "\n" + wrong(hashB) + "  " + b + "\n");
+    const testprocess::Result r = tool({"-c", "-o", report, list});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, message("WARNING: 1 computed checksum did NOT match"));
+    EXPECT_EQ(testdata::readFile(report), a + ": OK\n" + b + ": FAILED\n");
+    // A check file that cannot be read is a failure of the check too.
+    EXPECT_EQ(tool({"-c", "-o", report, missing}).exitStatus, 1);
+    EXPECT_EQ(testdata::readFile(report), "");
+}
+
+// Every key of a file is read once whatever the order of its lines; keys
+// that no line checks, and a key that the library's key sources do not read
+// as the tool does, are told of.
+TEST_F(ToolCheck, KeysOfOneFileAndWhatTheListLeavesOut)
+{
+    const std::string three = folder.write("three.pem", testdata::readFile(a) + testdata::readFile(b)
+                                                            + testdata::readFile(a));
+    const std::string line1 = hashA + "  " + three + "\n";
+    const std::string line2 = hashB + "  " + three + ":2\n";
+    const std::string line3 = hashA + "  " + three + ":3\n";
+    const std::string moreThanOne = message(three + ": warning: holds more than one RSA key; only the first is checked");
+    const struct {
+        const char *what;
+        std::string lines;
+        std::vector<std::string> options;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"every key, in any order", line3 + line1 + line2, {}, three + ":3: OK\n" + three + ": OK\n" + three + ":2: OK\n", ""},
+        {"the first key alone", line1, {}, three + ": OK\n", moreThanOne},
+        {"the first two", line1 + line2, {}, three + ": OK\n" + three + ":2: OK\n",
+         message(three + ": warning: holds more RSA keys than the first 2, which are checked")},
+        {"--status", line1, {"--status"}, "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = c.options;
+        args.push_back("-c");
+        const testprocess::Result r = tool(args, c.lines);
+        EXPECT_EQ(r.exitStatus, 0);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+
+    // --expect compares the first key, and says so.
+    const testprocess::Result expect = tool({"--expect=" + hashA, three});
+    EXPECT_EQ(expect.exitStatus, 0);
+    EXPECT_EQ(expect.err, message(three + ": warning: holds more than one RSA key; the first is compared"));
+
+    // A header line in a PUBLIC KEY block: the key is checked, with the
+    // library's view beside it.
+    std::string pem = testdata::readFile(a);
+    pem.insert(pem.find('\n') + 1, "Comment: test key\n\n");
+    const std::string commented = folder.write("commented.pem", pem);
+    const std::string libraryWarning = message(commented + ": warning: the library's key sources do not read this "
+                                                           "file: its PUBLIC KEY block on line 1 has header lines "
+                                                           "(\"Name: value\"), which only encrypted blocks may have");
+    const testprocess::Result checked = tool({"-c"}, hashA + "  " + commented + "\n");
+    EXPECT_EQ(checked.exitStatus, 0);
+    EXPECT_EQ(checked.out, commented + ": OK\n");
+    EXPECT_EQ(checked.err, libraryWarning);
+    EXPECT_EQ(tool({"--expect=" + hashA, commented}).err, libraryWarning);
+}
+
+TEST_F(ToolCheck, ACheckFileOver256MiBIsNotRead)
+{
+    const std::string large = folder.file("large");
+    {
+        std::ofstream(large) << "";
+    }
+    ASSERT_EQ(truncate(large.c_str(), (256 << 20) + 1), 0);
+    const testprocess::Result r = tool({"-c", large});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err, message(large + ": larger than 256 MiB, which no check file is"));
 }

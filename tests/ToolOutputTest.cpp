@@ -470,8 +470,19 @@ TEST(ToolOutput, AReplacedFileKeepsItsModeAndOwner)
         {"nobody replaces root's set-ID file", 0, 06777, true, nobody, 0777},
     };
     ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
+    // Nobody may not reach the tool in every build tree (one under a
+    // private temporary folder, as a package build has).
+    const bool nobodyRunsTheTool = testprocess::runForked([&] {
+        if (setgid(nobody) != 0 || setuid(nobody) != 0)
+            return 1;
+        return access(VARNEL_TOOL_FILE, X_OK) == 0 && access(key.c_str(), R_OK) == 0 ? 0 : 1;
+    }).exitStatus == 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.asNobody && !nobodyRunsTheTool) {
+            std::printf("nobody cannot run %s here: \"%s\" is not tried\n", VARNEL_TOOL_FILE, c.what);
+            continue;
+        }
         folder.write("keys.sum", "old\n");
         ASSERT_EQ(chown(out.c_str(), c.owner, c.owner), 0);
         ASSERT_EQ(chmod(out.c_str(), c.mode), 0);
@@ -689,4 +700,47 @@ TEST(ToolOutput, JsonLinesReadBackInPython)
                                 + "|None|-|no_rsa_key|no RSA key in it (its key is of type EC)");
     }
 #endif
+}
+
+// A key from a certificate is named with the certificate's subject in the
+// lines about it: a chain whose 1024-bit root comes first.
+TEST(ToolOutput, LinesAboutCertificateKeysNameTheSubject)
+{
+    if (access("/usr/bin/openssl", X_OK) != 0)
+        GTEST_SKIP() << "no /usr/bin/openssl to make the root certificate";
+    const testdata::TempFolder folder;
+    const testprocess::Result root = testprocess::run(
+        {"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:1024", "-nodes", "-keyout", folder.file("root.key"),
+         "-subj", "/CN=old root", "-days", "1", "-out", folder.file("root.pem")});
+    ASSERT_EQ(root.exitStatus, 0) << root.err;
+    const std::string chain = folder.write("chain.pem", testdata::readFile(folder.file("root.pem"))
+                                                            + testdata::readFile(testdata::keyPath("rsa2048-cert.pem")));
+    const std::string tooShort = "modulus of 1024 bits is too short for the key hash (keys of 2021 to 2048 bits work)";
+    const std::string hash = testdata::expectedHashOf("rsa2048.pem");
+    struct Case {
+        std::vector<std::string> args;
+        int exitStatus;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{chain}, 1, "",
+         message(chain + " (certificate CN=old root): " + tooShort)
+             + message(chain + ": warning: holds more than one RSA key; the first (certificate CN=old root) has no"
+                               " key hash and the others are not tried (--all hashes each)")},
+        {{"--all", "--skip-unhashable", chain}, 0, hash + "  " + chain + ":2\n",
+         message(chain + " (certificate CN=old root): skipped: " + tooShort)},
+        {{"--all", "--format=json", chain}, 1,
+         "{\"name\":\"" + chain + "\",\"key\":1,\"subject\":\"CN=old root\",\"reason\":\"modulus_too_short\","
+         "\"message\":\"" + tooShort + "\"}\n{\"name\":\"" + chain + "\",\"key\":2,\"subject\":\"CN=key hash test\","
+         "\"hash\":\"" + hash + "\"}\n",
+         message(chain + " (certificate CN=old root): " + tooShort)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const testprocess::Result r = tool(c.args);
+        EXPECT_EQ(r.exitStatus, c.exitStatus);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
 }

@@ -10,6 +10,7 @@
 #endif
 
 #include <FileNames.h>
+#include <KeyHashHelper.h>
 #include <KeyHasher.h>
 
 #include <gtest/gtest.h>
@@ -18,11 +19,15 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
+#include <openssl/pem.h>
 #include <openssl/x509.h>
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,24 +48,6 @@ QString pathOf(const std::string &name)
 varnel::InputOutcome hashBytes(const std::string &bytes, bool all = false)
 {
     return varnel::hashKeys(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), all);
-}
-
-// What compute_expected.py worked out for an input of the reader
-// ("input <file> <hash>" lines of expected.txt).
-std::string expectedHashOfInput(const std::string &file)
-{
-    std::istringstream lines(testdata::readFile(testdata::keyPath("tests/data/expected.txt")));
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string kind;
-        std::string name;
-        std::string hash;
-        if (fields >> kind >> name >> hash && kind == "input" && name == file)
-            return hash;
-    }
-    ADD_FAILURE() << file << " is not an input in expected.txt";
-    return {};
 }
 
 std::string hashOrFailure(const varnel::InputOutcome &outcome)
@@ -99,11 +86,18 @@ TEST(ToolReader, EveryFormOfAKeyGivesItsIndependentHash)
         {"tests/data/reader/rsa2048-csr.der", rsa2048},
         // DER whose bytes hold the text of a PEM line.
         {"tests/data/reader/cert-begin-in-subject.der", rsa2048},
-        {"tests/data/reader/begin-in-modulus.der", expectedHashOfInput("tests/data/reader/begin-in-modulus.der")},
+        {"tests/data/reader/begin-in-modulus.der", testdata::expectedHashOfInput("tests/data/reader/begin-in-modulus.der")},
         // A block that PEM readers reject, before the key.
         {"tests/data/reader/pgp-block-then-key.pem", rsa2048},
         {"tests/data/reader/mismatched-end-then-key.pem", rsa2048},
         {"tests/data/reader/no-end-then-key.pem", rsa2048},
+        // PKCS #8 of the RSA-PSS algorithm.
+        {"tests/data/reader/rsa-pss-2048-private.pem",
+         testdata::expectedHashOfInput("tests/data/reader/rsa-pss-2048-private.pem")},
+        // PKCS #7 certificate bundles: the first certificate's key.
+        {"tests/data/reader/certificates.p7b", rsa2048},
+        {"tests/data/reader/certificates-der.p7b", rsa2048},
+        {"tests/data/reader/certificates-p7-as-certificate.pem", rsa2048},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
@@ -176,8 +170,58 @@ TEST(ToolReader, FailuresSayWhatTheInputIs)
         EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(pathOf(c.file), false)), c.expected);
     }
     // The independent computation agrees that these moduli have no key hash.
-    EXPECT_EQ(expectedHashOfInput("tests/data/reader/modulus-2020th-power-of-2.pem"), "refused:np-too-large");
-    EXPECT_EQ(expectedHashOfInput("tests/data/reader/modulus-1.pem"), "refused:np-too-large");
+    EXPECT_EQ(testdata::expectedHashOfInput("tests/data/reader/modulus-2020th-power-of-2.pem"), "refused:np-too-large");
+    EXPECT_EQ(testdata::expectedHashOfInput("tests/data/reader/modulus-1.pem"), "refused:np-too-large");
+}
+
+// Unlabelled, two INTEGERs are an RSA public key only when they look like
+// one: odd n, odd e above 1 and below n. Labelled ones are taken as they are.
+TEST(ToolReader, BareRsaPublicKeysMustLookLikeOne)
+{
+    const auto modulus = std::find_if(testdata::expectedModuli().begin(), testdata::expectedModuli().end(),
+                                      [](const testdata::ExpectedModulus &m) {
+                                          return m.hashable() && m.modulusBytes() == 256;
+                                      });
+    ASSERT_NE(modulus, testdata::expectedModuli().end());
+    const varnel::BignumPtr n = testdata::bignumFromHex(modulus->modulusHex);
+    const auto derOf = [&n](const std::function<bool(BIGNUM *)> &makeExponent) {
+        varnel::RsaPtr rsa(RSA_new());
+        varnel::BignumPtr nCopy(BN_dup(n.get()));
+        varnel::BignumPtr e(BN_new());
+        if (!rsa || !nCopy || !e || !makeExponent(e.get()) || !RSA_set0_key(rsa.get(), nCopy.get(), e.get(), nullptr))
+            throw std::runtime_error("cannot make an RSA key");
+        (void)nCopy.release();
+        (void)e.release();
+        unsigned char *der = nullptr;
+        const int length = i2d_RSAPublicKey(rsa.get(), &der);
+        const varnel::OpenSslMemPtr<unsigned char> owned(der);
+        return std::string(reinterpret_cast<const char *>(der), length > 0 ? static_cast<std::size_t>(length) : 0);
+    };
+    const std::string noKey = "input: no RSA key in it";
+    const struct {
+        const char *what;
+        std::function<bool(BIGNUM *)> exponent;
+        std::string unlabelled;
+    } cases[] = {
+        {"e = 65537", [](BIGNUM *e) { return BN_set_word(e, 65537) == 1; }, modulus->expected},
+        {"e = n - 2", [&n](BIGNUM *e) { return BN_copy(e, n.get()) && BN_sub_word(e, 2); }, modulus->expected},
+        {"e = n", [&n](BIGNUM *e) { return BN_copy(e, n.get()) != nullptr; }, noKey},
+        {"e = n + 2", [&n](BIGNUM *e) { return BN_copy(e, n.get()) && BN_add_word(e, 2); }, noKey},
+        {"e even", [](BIGNUM *e) { return BN_set_word(e, 65536) == 1; }, noKey},
+        {"e = 1", [](BIGNUM *e) { return BN_set_word(e, 1) == 1; }, noKey},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string der = derOf(c.exponent);
+        EXPECT_EQ(hashOrFailure(hashBytes(der)), c.unlabelled);
+        const varnel::BioPtr pem(BIO_new(BIO_s_mem()));
+        ASSERT_GT(PEM_write_bio(pem.get(), "RSA PUBLIC KEY", "", reinterpret_cast<const unsigned char *>(der.data()),
+                                static_cast<long>(der.size())),
+                  0);
+        char *text = nullptr;
+        const long length = BIO_get_mem_data(pem.get(), &text);
+        EXPECT_EQ(hashOrFailure(hashBytes(std::string(text, static_cast<std::size_t>(length)))), modulus->expected);
+    }
 }
 
 // The block's fields come from the independent computation: N at the start
@@ -229,7 +273,12 @@ TEST(ToolReader, PemTextVariants)
         blanks += c == '\n' ? std::string(" \t\n") : std::string(1, c);
     std::string noFinalNewline = pem;
     noFinalNewline.pop_back();
-    const std::string cases[] = {crlf, blanks, noFinalNewline, "Subject: test\n" + pem + "trailing text"};
+    // Byte-order marks as Windows editors write them, and as files joined
+    // with cat carry them.
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string key = testdata::readFile(testdata::keyPath("ec-p256.pem"));
+    const std::string cases[] = {crlf, blanks, noFinalNewline, "Subject: test\n" + pem + "trailing text",
+                                 bom + pem, bom + crlf, key + bom + pem};
     for (const std::string &text : cases) {
         SCOPED_TRACE(text.substr(0, 40));
         EXPECT_EQ(hashOrFailure(hashBytes(text)), testdata::expectedHashOf("rsa2048.pem"));
@@ -264,10 +313,276 @@ TEST(ToolReader, InputsWithSeveralKeys)
     EXPECT_NE(all.keys[2].failure, "");
     EXPECT_FALSE(all.moreKeys);
 
+    // The key that the library's key sources read comes first: their hash is
+    // the first one.
+    const varnel::InputOutcome mixed = hashBytes(testdata::readFile(testdata::keyPath("rsa2048-cert.pem"))
+                                                     + testdata::readFile(testdata::keyPath("rsa2021.pem")),
+                                                 true);
+    ASSERT_EQ(mixed.keys.size(), 2u);
+    EXPECT_EQ(mixed.keys[0].text, testdata::expectedHashOf("rsa2021.pem"));
+    EXPECT_EQ(mixed.keys[1].text, testdata::expectedHashOf("rsa2048.pem"));
+    EXPECT_EQ(mixed.libraryWarning, "");
+
     const varnel::InputOutcome one = hashBytes(testdata::readFile(testdata::keyPath("rsa2048.pem")), true);
     EXPECT_EQ(one.keys.size(), 1u);
     EXPECT_FALSE(one.moreKeys);
     EXPECT_FALSE(varnel::hashKeyFile(pathOf("rsa2048.pem"), false).moreKeys);
+}
+
+// Bundles and chains give each certificate's key in order, with the
+// certificate's subject; an EC certificate among them gives none.
+TEST(ToolReader, BundlesGiveEachCertificatesKeyWithItsSubject)
+{
+    const std::string rsa2048 = testdata::expectedHashOf("rsa2048.pem");
+    const std::string rsa2021 = testdata::expectedHashOf("rsa2021.pem");
+    const std::string first = "CN=key hash test";
+    const std::string third = "CN=Schl\xC3\xBCssel 2021,O=Varnel Test";
+    for (const char *file : {"tests/data/reader/certificates.p7b", "tests/data/reader/certificates-der.p7b",
+                             "tests/data/reader/certificates-p7-as-certificate.pem"}) {
+        SCOPED_TRACE(file);
+        const varnel::InputOutcome all = varnel::hashKeyFile(pathOf(file), true);
+        ASSERT_EQ(all.failure, "");
+        ASSERT_EQ(all.keys.size(), 2u);
+        EXPECT_EQ(all.keys[0].text, rsa2048);
+        EXPECT_EQ(all.keys[0].subject, first);
+        EXPECT_EQ(all.keys[1].text, rsa2021);
+        EXPECT_EQ(all.keys[1].subject, third);
+        EXPECT_TRUE(varnel::hashKeyFile(pathOf(file), false).moreKeys);
+    }
+    // Keys from other forms have no subject; a request has its own.
+    const struct {
+        const char *file;
+        std::string subject;
+    } others[] = {
+        {"rsa2048.pem", ""},
+        {"rsa2048-private.pem", ""},
+        {"rsa2048-cert.der", first},
+        {"tests/data/reader/rsa2048-csr.pem", "CN=varnel test"},
+    };
+    for (const auto &other : others) {
+        SCOPED_TRACE(other.file);
+        const varnel::InputOutcome one = varnel::hashKeyFile(pathOf(other.file), false);
+        ASSERT_EQ(one.keys.size(), 1u);
+        EXPECT_EQ(one.keys[0].subject, other.subject);
+    }
+}
+
+namespace {
+
+// The 2048-bit test key's PEM block, cut into its lines.
+struct PemLines {
+    std::string begin;
+    std::vector<std::string> body;
+    std::string end;
+
+    explicit PemLines(const std::string &file)
+    {
+        std::string text = testdata::readFile(testdata::keyPath(file));
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t stop = text.find('\n', at);
+            lines.push_back(text.substr(at, stop - at));
+            at = stop + 1;
+        }
+        begin = lines.front();
+        end = lines.back();
+        body.assign(lines.begin() + 1, lines.end() - 1);
+    }
+
+    std::string joined() const
+    {
+        std::string all;
+        for (const std::string &line : body)
+            all += line;
+        return all;
+    }
+
+    // The block with `inside` as its lines between BEGIN and END.
+    std::string with(const std::vector<std::string> &inside, const std::string &beginLine = {},
+                     const std::string &endLine = {}) const
+    {
+        std::string text = (beginLine.empty() ? begin : beginLine) + "\n";
+        for (const std::string &line : inside)
+            text += line + "\n";
+        return text + (endLine.empty() ? end : endLine) + "\n";
+    }
+
+    std::string block() const { return with(body); }
+};
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+} // namespace
+
+// The library's key sources read PEM "PUBLIC KEY" blocks with OpenSSL's own
+// reader, whose rules differ from the tool's. For each case the library gives
+// what the table says (the rules, as found), and the tool agrees: it gives the
+// library's hash without a warning where the library reads the key, and where
+// it does not, either no key or the key with a warning that says so.
+TEST(ToolReader, AgreesWithTheLibrarysKeySources)
+{
+    const PemLines key("rsa2048.pem");
+    const std::vector<std::string> &body = key.body;
+    const std::vector<std::string> firstTwo(body.begin(), body.begin() + 2);
+    const std::vector<std::string> rest(body.begin() + 2, body.end());
+    const std::vector<std::string> allButLast(body.begin(), body.end() - 1);
+    const std::string oneLine = key.joined();
+    const std::string pem = key.block();
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string rsa2048 = testdata::expectedHashOf("rsa2048.pem");
+    const auto spaced = [&](const std::string &sign) {
+        std::vector<std::string> lines;
+        for (const std::string &line : body)
+            lines.push_back(line.substr(0, line.size() / 2) + sign + line.substr(line.size() / 2));
+        return lines;
+    };
+    const auto withLineEnds = [](const std::string &text, const std::string &lineEnd) {
+        std::string out;
+        for (const char c : text)
+            out += c == '\n' ? lineEnd : std::string(1, c);
+        return out;
+    };
+    const auto split = [&](std::size_t at) {
+        return std::vector<std::string>{oneLine.substr(0, at), oneLine.substr(at)};
+    };
+    enum Library { Reads, Refuses };
+    enum Tool { Hashes, Fails };
+    const struct {
+        const char *what;
+        std::string text;
+        Library library;
+        Tool tool;
+    } cases[] = {
+        {"as written", pem, Reads, Hashes},
+        {"a byte-order mark", bom + pem, Reads, Hashes},
+        {"a byte-order mark, then text", bom + "text\n" + pem, Reads, Hashes},
+        {"two byte-order marks", bom + bom + pem, Refuses, Hashes},
+        {"text before", "hello\nworld\n" + pem, Reads, Hashes},
+        {"CR LF", withLineEnds(pem, "\r\n"), Reads, Hashes},
+        {"CR alone", withLineEnds(pem, "\r"), Refuses, Fails},
+        {"base64 on one line", key.with({oneLine}), Reads, Hashes},
+        {"a line of 253 bytes", key.with(split(253)), Reads, Hashes},
+        {"a line of 254 bytes", key.with(split(254)), Reads, Hashes},
+        {"a line of 255 bytes", key.with(split(255)), Reads, Hashes},
+        {"spaces in the base64", key.with(spaced(" ")), Reads, Hashes},
+        {"tabs in the base64", key.with(spaced("\t")), Reads, Hashes},
+        {"a vertical tab in the base64", key.with(spaced("\v")), Refuses, Fails},
+        {"a form feed in the base64", key.with(spaced("\f")), Refuses, Fails},
+        {"a zero byte in the base64", key.with(spaced(std::string(1, '\0'))), Refuses, Fails},
+        {"blanks after the BEGIN line", key.with(body, key.begin + " \t"), Reads, Hashes},
+        {"a byte above 0x7F after the BEGIN line", key.with(body, key.begin + "\xA0"), Reads, Hashes},
+        {"a control byte after the BEGIN line", key.with(body, key.begin + "\x01"), Reads, Hashes},
+        {"blanks after the END line", key.with(body, {}, key.end + "  "), Reads, Hashes},
+        {"text after the END line", key.with(body, {}, key.end + "xyz"), Refuses, Fails},
+        {"a blank before the BEGIN line", key.with(body, " " + key.begin), Refuses, Fails},
+        {"a lower-case label", key.with(body, "-----begin public key-----", "-----end public key-----"),
+         Refuses, Fails},
+        {"a zero byte in the BEGIN label", key.with(body, "-----BEGIN PUBLIC KEY" + std::string(1, '\0') + "x-----"),
+         Reads, Hashes},
+        {"a zero byte in the END label", key.with(body, {}, "-----END PUBLIC KEY" + std::string(1, '\0') + "x-----"),
+         Refuses, Fails},
+        {"the BEGIN line 254 bytes into a line", std::string(254, 'x') + pem, Reads, Hashes},
+        {"the BEGIN line 253 bytes into a line", std::string(253, 'x') + pem, Refuses, Fails},
+        {"a header line", key.with(std::vector<std::string>{"Comment: test key", ""} + body), Refuses, Hashes},
+        {"Proc-Type without encryption", key.with(std::vector<std::string>{"Proc-Type: 4,MIC-ONLY", ""} + body),
+         Refuses, Hashes},
+        {"encryption headers",
+         key.with(std::vector<std::string>{"Proc-Type: 4,ENCRYPTED",
+                                           "DEK-Info: AES-128-CBC,00112233445566778899AABBCCDDEEFF", ""}
+                  + body),
+         Refuses, Fails},
+        {"a header line without a blank line", key.with(std::vector<std::string>{"Comment: test key"} + body),
+         Refuses, Fails},
+        {"a blank line after the BEGIN line", key.with(std::vector<std::string>{""} + body), Reads, Hashes},
+        {"two blank lines after the BEGIN line", key.with(std::vector<std::string>{"", ""} + body), Refuses,
+         Hashes},
+        {"a blank line inside the base64", key.with(firstTwo + std::vector<std::string>{""} + rest), Refuses,
+         Hashes},
+        {"a blank line before the END line", key.with(body + std::vector<std::string>{""}), Refuses, Hashes},
+        {"after a blank line, a short line that is not the last",
+         key.with(std::vector<std::string>{""} + firstTwo + std::vector<std::string>{rest[0].substr(0, 10)}
+                  + std::vector<std::string>(rest.begin() + 1, rest.end())),
+         Refuses, Fails},
+        {"after a blank line, a line over 64 characters", key.with({"", oneLine}), Refuses, Hashes},
+        {"a second BEGIN line first", key.begin + "\n" + pem, Refuses, Hashes},
+        {"a BEGIN line of another label first", "-----BEGIN OTHER-----\n" + pem, Refuses, Hashes},
+        {"text after '-' in the base64", key.with(body + std::vector<std::string>{"-not base64!"}), Reads, Hashes},
+        {"'-' ends the last line", key.with(allButLast + std::vector<std::string>{body.back() + "-xx"}), Reads,
+         Hashes},
+        {"padding inside", key.with(std::vector<std::string>{body[0], "AA=="} + rest), Refuses, Fails},
+        {"padding after the end", key.with(body + std::vector<std::string>{"===="}), Refuses, Fails},
+        {"a cut PUBLIC KEY block, then a whole one",
+         key.begin + "\n" + body[0] + "\n" + body[1] + "\n" + body[2] + "\n" + pem, Refuses, Hashes},
+        {"a broken block first", "-----BEGIN OTHER-----\n!!!!\n-----END OTHER-----\n" + pem, Refuses, Hashes},
+        {"an empty block first", "-----BEGIN OTHER-----\n-----END OTHER-----\n" + pem, Refuses, Hashes},
+        {"a block with header lines first", "-----BEGIN OTHER-----\nComment: x\n\nAAAA\n-----END OTHER-----\n" + pem,
+         Reads, Hashes},
+        {"an EC key's PUBLIC KEY block first", testdata::readFile(testdata::keyPath("ec-p256.pem")) + pem, Refuses,
+         Hashes},
+        {"a certificate first", testdata::readFile(testdata::keyPath("rsa2048-cert.pem")) + pem, Reads, Hashes},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString library = KeyHashHelper::getKeyHashFromBinaryKey(c.text.data(),
+                                                                        static_cast<unsigned int>(c.text.size()));
+        EXPECT_EQ(library != testdata::zeroText(), c.library == Reads) << library.toStdString();
+        if (c.library == Reads) {
+            EXPECT_EQ(library.toStdString(), rsa2048);
+        }
+
+        const varnel::InputOutcome tool = hashBytes(c.text);
+        EXPECT_EQ(tool.failure.empty(), c.tool == Hashes) << tool.failure;
+        if (!tool.failure.empty())
+            continue;
+        ASSERT_FALSE(tool.keys.empty());
+        EXPECT_EQ(tool.keys.front().text, rsa2048);
+        if (c.library == Reads) {
+            EXPECT_EQ(tool.libraryWarning, "");
+        } else {
+            EXPECT_NE(tool.libraryWarning, "");
+        }
+    }
+}
+
+// The warning says what the library's key sources stumble on.
+TEST(ToolReader, TheLibraryWarningSaysWhy)
+{
+    const PemLines key("rsa2048.pem");
+    const std::vector<std::string> &body = key.body;
+    const std::string refusal = "the library's key sources do not read this file: ";
+    const struct {
+        const char *what;
+        std::string text;
+        std::string warning;
+    } cases[] = {
+        {"a header line", "\n" + key.with(std::vector<std::string>{"Comment: test key", ""} + body),
+         refusal + "its PUBLIC KEY block on line 2 has header lines (\"Name: value\"), which only encrypted blocks "
+                   "may have"},
+        {"a blank line", key.with(std::vector<std::string>{body[0], ""} + std::vector<std::string>(body.begin() + 1, body.end())),
+         refusal + "its PUBLIC KEY block on line 1 has a blank line inside its base64"},
+        {"a second BEGIN line", key.begin + "\n" + key.block(),
+         refusal + "its PUBLIC KEY block on line 1 has a line starting with '-' (another BEGIN line) inside it, "
+                   "where base64 ends"},
+        {"a PGP block first", testdata::readFile(testdata::keyPath("tests/data/reader/pgp-block-then-key.pem")),
+         refusal + "the PGP PUBLIC KEY BLOCK block on line 1 holds a character or padding that is out of place "
+                   "in base64, and they read no further"},
+        {"a block without an END line first",
+         testdata::readFile(testdata::keyPath("tests/data/reader/no-end-then-key.pem")),
+         refusal + "the CERTIFICATE block on line 1 has no END line of its own, and they read no further"},
+        {"an EC key first", testdata::readFile(testdata::keyPath("ec-p256.pem")) + key.block(),
+         refusal + "its PUBLIC KEY block on line 1 holds a key of type EC, and they read only the first PUBLIC KEY "
+                   "block"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const varnel::InputOutcome tool = hashBytes(c.text);
+        ASSERT_EQ(tool.failure, "");
+        EXPECT_EQ(tool.libraryWarning, c.warning);
+    }
 }
 
 TEST(ToolReader, FileNamesOutsideAsciiOpen)
@@ -322,6 +637,12 @@ TEST(ToolReader, OnlyRegularFilesAreRead)
         ASSERT_TRUE(file.resize((16 << 20) + 1));
     }
     EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(large, false)), "input: larger than 16 MiB, which no key file is");
+    // Exactly 16 MiB is a key file.
+    const std::string pem = testdata::readFile(testdata::keyPath("rsa2048.pem"));
+    const std::string padded = pem + std::string((16u << 20) - pem.size(), '\n');
+    const QString whole = dir.filePath("whole.pem");
+    std::ofstream(whole.toStdString(), std::ios::binary) << padded;
+    EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(whole, false)), testdata::expectedHashOf("rsa2048.pem"));
 
 #if !defined(_WIN32)
     // A FIFO without a writer and a device: refused at once, not waited on.
@@ -329,6 +650,17 @@ TEST(ToolReader, OnlyRegularFilesAreRead)
     ASSERT_EQ(mkfifo(fifo.toUtf8().constData(), 0600), 0);
     EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(fifo, false)), "input: not a regular file");
     EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(QStringLiteral("/dev/zero"), false)), "input: not a regular file");
+
+    // Standard input has the same bound, on the bytes read.
+    for (const std::size_t extra : {std::size_t(0), std::size_t(1)}) {
+        SCOPED_TRACE(extra);
+        const testprocess::Result r = testprocess::runForked([] {
+            std::fprintf(stderr, "%s", hashOrFailure(varnel::hashKeyFile(QStringLiteral("-"), false)).c_str());
+            return 0;
+        }, padded + std::string(extra, '\n'));
+        EXPECT_EQ(r.err, extra == 0 ? testdata::expectedHashOf("rsa2048.pem")
+                                    : std::string("input: larger than 16 MiB, which no key file is"));
+    }
 #endif
 }
 
@@ -341,7 +673,7 @@ TEST(ToolReader, SuggestedCommandsGiveTheKey)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string rsa2048 = testdata::expectedHashOf("rsa2048.pem");
-    const std::string sshKey = expectedHashOfInput("tests/data/reader/openssh-public.pub");
+    const std::string sshKey = testdata::expectedHashOfInput("tests/data/reader/openssh-public.pub");
     const struct {
         const char *input;
         std::string hash;

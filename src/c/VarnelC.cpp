@@ -159,6 +159,10 @@ core::Status capi::fromFile(const core::NativePath &path, Output output, unsigne
     const core::KeyFileContent file = core::readKeyFile(path, core::FileMode::Text);
     if (file.refusal != core::OpenRefusal::None)
         return core::statusOf(file.refusal);
+    // An empty file holds no key; its empty buffer has no address, which the
+    // PEM reader would take for a null argument.
+    if (file.bytes.empty())
+        return core::Status::NoRsaKey;
     if (!core::openSslReady())
         return core::Status::OpenSslFailure;
     return fromPemRead(core::readPemPublicKey(file.bytes.data(), file.bytes.size()), output, out);

@@ -31,9 +31,6 @@ struct BioFreeAll {
 struct EvpPkeyFree {
     void operator()(EVP_PKEY *pkey) const { EVP_PKEY_free(pkey); }
 };
-struct X509Free {
-    void operator()(X509 *cert) const { X509_free(cert); }
-};
 struct Pkcs8Free {
     void operator()(PKCS8_PRIV_KEY_INFO *info) const { PKCS8_PRIV_KEY_INFO_free(info); }
 };
@@ -52,7 +49,6 @@ using BnCtxPtr = std::unique_ptr<BN_CTX, BnCtxFree>;
 using RsaPtr = std::unique_ptr<RSA, RsaFree>;
 using BioPtr = std::unique_ptr<BIO, BioFreeAll>;
 using EvpPkeyPtr = std::unique_ptr<EVP_PKEY, EvpPkeyFree>;
-using X509Ptr = std::unique_ptr<X509, X509Free>;
 using Pkcs8Ptr = std::unique_ptr<PKCS8_PRIV_KEY_INFO, Pkcs8Free>;
 using X509SigPtr = std::unique_ptr<X509_SIG, X509SigFree>;
 template <typename T>

@@ -59,6 +59,27 @@ def modulus_of_spki_der(der):
     return int.from_bytes(der[n_start:n_end], "big")
 
 
+def modulus_of_pkcs8_pem(path):
+    """N of a PEM "PRIVATE KEY" block holding an RSA (or RSA-PSS) PrivateKeyInfo."""
+    lines = path.read_text().split("\n")
+    der = base64.b64decode("".join(l for l in lines if l and not l.startswith("-----")))
+    tag, start, _ = der_element(der, 0)                 # PrivateKeyInfo
+    assert tag == 0x30
+    tag, _, version_end = der_element(der, start)       # version
+    assert tag == 0x02
+    tag, _, alg_end = der_element(der, version_end)     # AlgorithmIdentifier
+    assert tag == 0x30
+    tag, key_start, _ = der_element(der, alg_end)       # OCTET STRING
+    assert tag == 0x04
+    tag, seq_start, _ = der_element(der, key_start)     # RSAPrivateKey
+    assert tag == 0x30
+    tag, _, v_end = der_element(der, seq_start)         # its version
+    assert tag == 0x02
+    tag, n_start, n_end = der_element(der, v_end)       # modulus
+    assert tag == 0x02
+    return int.from_bytes(der[n_start:n_end], "big")
+
+
 def modulus_of_openssh_public(path):
     """N of a one-line OpenSSH public key: "ssh-rsa BASE64 comment"."""
     blob = base64.b64decode(path.read_text().split()[1])
@@ -122,9 +143,11 @@ def lines():
     for n in moduli:
         out.append(f"modulus {n:X} {(1 << 2180) // n:X} {key_hash(n)}")
     for name in ("begin-in-modulus.der", "modulus-2020th-power-of-2.pem", "modulus-1.pem",
-                 "openssh-public.pub"):
+                 "openssh-public.pub", "rsa-pss-2048-private.pem"):
         path = READER_INPUTS / name
-        if path.suffix == ".der":
+        if "private" in name:
+            n = modulus_of_pkcs8_pem(path)
+        elif path.suffix == ".der":
             n = modulus_of_spki_der(path.read_bytes())
         elif path.suffix == ".pub":
             n = modulus_of_openssh_public(path)

@@ -118,3 +118,19 @@ ssh-keygen -q -t rsa -b 2048 -N '' -C "varnel test" -f "$work/id_rsa"
 cp "$work/id_rsa" "$out/openssh-private"
 cp "$work/id_rsa.pub" "$out/openssh-public.pub"
 ssh-keygen -e -f "$work/id_rsa.pub" >"$out/ssh2-public.pub"
+
+# Certificate bundles: PKCS #7 of three certificates in order (the 2048-bit
+# test key's, an EC key's, and one for the 2021-bit test key whose subject
+# holds a character outside ASCII), in PEM, in DER, and in a block labelled
+# CERTIFICATE as some tools write it.
+openssl req -x509 -new -key "$keys/ec-p256-private.pem" -subj "/CN=ec test" -days 36500 -out "$work/ec-cert.pem"
+openssl req -new -utf8 -key "$private" -subj "/O=Varnel Test/CN=Schlüssel 2021" -out "$work/rsa2021.csr"
+openssl x509 -req -in "$work/rsa2021.csr" -CA "$keys/rsa2048-cert.pem" -CAkey "$private" \
+    -force_pubkey "$keys/rsa2021.pem" -set_serial 2 -days 36500 -out "$work/rsa2021-cert.pem" 2>/dev/null
+cat "$keys/rsa2048-cert.pem" "$work/ec-cert.pem" "$work/rsa2021-cert.pem" >"$work/chain.pem"
+openssl crl2pkcs7 -nocrl -certfile "$work/chain.pem" -out "$out/certificates.p7b"
+openssl crl2pkcs7 -nocrl -certfile "$work/chain.pem" -outform DER -out "$out/certificates-der.p7b"
+pem CERTIFICATE "$out/certificates-der.p7b" >"$out/certificates-p7-as-certificate.pem"
+
+# A PKCS #8 private key of the RSA-PSS algorithm.
+openssl genpkey -algorithm RSA-PSS -pkeyopt rsa_keygen_bits:2048 -out "$out/rsa-pss-2048-private.pem" 2>/dev/null

@@ -165,11 +165,13 @@ int main(int argc, char **argv)
         return 0;
     }
     if (mode == "after-cleanup") {
-        // The host ends OpenSSL itself, then calls the library.
-        RSA *key = parsedKey();
+        // The host ends OpenSSL itself, then calls the library. The key object
+        // outlives OpenSSL (it cannot be released any more): a global keeps it
+        // reachable for leak checkers.
+        hostKey = parsedKey();
         callsThatWork();
         OPENSSL_cleanup();
-        callsAfterCleanup(key);
+        callsAfterCleanup(hostKey);
         return 0;
     }
     if (mode == "exit-handler") {
@@ -195,6 +197,7 @@ int main(int argc, char **argv)
         OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
         RSA *key = parsedKey();
         require(key != nullptr, "the host reads the key itself");
+        RSA_free(key);
         startHashingThreads();
         return 0;
     }

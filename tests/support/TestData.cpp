@@ -15,6 +15,7 @@ const std::string kDataDir = VARNEL_TEST_DATA_DIR;
 struct Tables {
     std::vector<ExpectedKey> keys;
     std::vector<ExpectedModulus> moduli;
+    std::vector<ExpectedKey> inputs;
 };
 
 const Tables &tables()
@@ -35,6 +36,10 @@ const Tables &tables()
                 ExpectedModulus m;
                 fields >> m.modulusHex >> m.npHex >> m.expected;
                 t.moduli.push_back(m);
+            } else if (kind == "input") {
+                ExpectedKey input;
+                fields >> input.file >> input.expected;
+                t.inputs.push_back(input);
             }
         }
         if (t.keys.empty() || t.moduli.empty())
@@ -85,6 +90,16 @@ std::string expectedHashOf(const std::string &file)
             return key.expected;
     }
     ADD_FAILURE() << file << " is not in expected.txt";
+    return {};
+}
+
+std::string expectedHashOfInput(const std::string &file)
+{
+    for (const ExpectedKey &input : tables().inputs) {
+        if (input.file == file)
+            return input.expected;
+    }
+    ADD_FAILURE() << file << " is not an input in expected.txt";
     return {};
 }
 

@@ -47,6 +47,11 @@ const std::vector<ExpectedModulus> &expectedModuli();
 // The expected hash of one key file; fails the test if it is not listed.
 std::string expectedHashOf(const std::string &file);
 
+// The expected hash of an input of the tool's reader ("input" lines, a path
+// from the repository's root such as "tests/data/reader/x.der"); fails the
+// test if it is not listed.
+std::string expectedHashOfInput(const std::string &file);
+
 varnel::BignumPtr bignumFromHex(const std::string &hex);
 std::string hexOf(const BIGNUM *bn);
 

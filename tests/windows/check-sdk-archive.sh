@@ -14,7 +14,9 @@
 #   check-sdk-archive.sh BUILD_DIR SOURCE_DIR WORK_DIR WINE WINESERVER WINEPREFIX
 set -euo pipefail
 build=$1 source=$2 work=$3 wine=$4 wineserver=$5
-export WINEPREFIX=$6 WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+# shellcheck source=scripts/lib/wine.sh
+. "$source/scripts/lib/wine.sh"
+varnel_wine_environment "$6"
 unset WINEPATH PKG_CONFIG_PATH PKG_CONFIG_LIBDIR PKG_CONFIG_SYSROOT_DIR
 key=examples/example-public-key.pem
 consumers=$source/tests/consumers
@@ -92,16 +94,16 @@ grep -aq "OpenSSL $openssl_upstream " "$sdk/bin/libcrypto-3.dll" ||
     fail "NOTICES.txt names OpenSSL $openssl_version, but bin/libcrypto-3.dll is another version"
 
 # The hosts, built the documented ways.
-host_build() { # FOLDER TARGET CMAKE-ARGUMENTS...
-    local folder=$1 target=$2
-    shift 2
-    cmake -S "$consumers/cmake" -B "$work/$folder" -DCMAKE_BUILD_TYPE=Release "$@" >"$work/$folder.log" 2>&1 &&
-        cmake --build "$work/$folder" --target "$target" >>"$work/$folder.log" 2>&1 ||
+host_build() { # FOLDER CMAKE-ARGUMENTS...
+    local folder=$1
+    shift
+    cmake -S "$consumers/cmake" -B "$work/$folder" "$@" >"$work/$folder.log" 2>&1 &&
+        cmake --build "$work/$folder" >>"$work/$folder.log" 2>&1 ||
         { cat "$work/$folder.log"; fail "the host project does not build against the archive ($folder)"; }
 }
-host_build with-sdk-toolchain all \
+host_build with-sdk-toolchain \
     -DCMAKE_TOOLCHAIN_FILE="$sdk/toolchain/i686-w64-mingw32.cmake" -DCMAKE_PREFIX_PATH="$sdk"
-host_build with-own-toolchain keyhash-host \
+host_build with-own-toolchain \
     -DCMAKE_TOOLCHAIN_FILE="$source/tests/windows/sdk-host-toolchain.cmake" -DVarnel_DIR="$sdk/lib/cmake/Varnel"
 cp "$work/with-sdk-toolchain/keyhash-host.exe" "$sdk/bin/keyhash-host.exe"
 cp "$work/with-sdk-toolchain/key-object-host.exe" "$sdk/bin/key-object-host.exe"
@@ -114,15 +116,8 @@ cp "$work/with-own-toolchain/keyhash-host.exe" "$sdk/bin/keyhash-host-own-toolch
 ) >"$work/pkg-config.log" 2>&1 || { cat "$work/pkg-config.log"; fail "the pkg-config host does not build against the archive"; }
 cp "$source/$key" "$work/key.pem"
 
-# The first program of a Wine session starts Wine's service processes, which
-# would hold our output open: start the session first, apart from it.
-# The lock is the one the build's Wine wrapper takes for the same job.
-(
-    flock 9
-    if "$wineserver" -p30 </dev/null >/dev/null 2>&1 9>&-; then
-        "$wine" cmd /c exit </dev/null >/dev/null 2>&1 9>&-
-    fi
-) 9>"$WINEPREFIX/.varnel-session.lock"
+# The session runs before the programs whose output is read, as in the build.
+varnel_wine_session "$wine" "$wineserver"
 
 cd "$sdk/bin"
 # program | what it must print, its lines parted by ";"

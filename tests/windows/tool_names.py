@@ -176,6 +176,9 @@ with tempfile.TemporaryDirectory() as folder:
             expect(f"suggestion for {what}", (result.returncode, "/dev/stdin" in message, "FILE" in message),
                    (1, False, True))
 
+    r = run(folder, "--help")
+    expect("--help names no /dev/stdin", (r.returncode, b"/dev/stdin" in r.stdout), (0, False))
+
     # Started without standard output, the tool's output file does not take
     # its place. (With standard error closed as well, Wine's own files take
     # the descriptors before the tool starts.)

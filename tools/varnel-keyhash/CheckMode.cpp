@@ -1,18 +1,20 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "CheckMode.h"
 
+#include "CheckFileLines.h"
+#include "CheckLines.h"
 #include "Console.h"
 #include "FileNames.h"
+#include "InputFile.h"
 #include "KeyHasher.h"
+#include "ListedKeys.h"
 #include "NameEscaping.h"
 #include "Output.h"
 #include "OutputForms.h"
 
 #include "KeyHashLayout.h"
 
-#include <cctype>
-#include <cstdio>
-#include <vector>
+#include <string>
 
 namespace varnel {
 namespace {
@@ -49,80 +51,85 @@ std::string shownName(const std::string &name)
     return "\\" + escapeName(name);
 }
 
-// A check file holds a line per key; more than this is not one.
-constexpr std::size_t kMaxCheckFileSize = 256u << 20;
-
-// The file that a listed name stands for, and which of its keys: the name
-// itself, or for "NAME:K" (as --all writes them) key K of NAME when no file
-// has the whole name.
-QString listedFile(const QString &name, std::size_t &keyIndex)
-{
-    keyIndex = 0;
-    if (name == "-" || fileExists(name))
-        return name;
-    const auto colon = name.lastIndexOf(':');
-    const QString number = name.mid(colon + 1);
-    if (colon <= 0 || number.isEmpty() || number.size() > 9)
-        return name;
-    for (const QChar c : number) {
-        if (c < '0' || c > '9')
-            return name;
-    }
-    const uint k = number.toUInt();
-    const QString prefix = name.left(colon);
-    if (k < 2 || !fileExists(prefix))
-        return name;
-    keyIndex = k - 1;
-    return prefix;
-}
-
 class Checker {
 public:
-    Checker(const ToolOptions &options, Output &out) : options_(options), out_(out) {}
+    Checker(const ToolOptions &options, Output &out)
+        : options_(options), out_(out), parser_(options.zero),
+          cache_([this](const QString &file, std::size_t checked) { warnUnchecked(file, checked); })
+    {
+    }
 
     // Checks one check file; false when anything in it failed.
     bool checkFile(const QString &checkFile)
     {
         const std::string checkName = quotedName(nameBytes(checkFile));
-        std::vector<unsigned char> read;
-        const ReadFailure failure = readInput(checkFile, kMaxCheckFileSize, read);
+        InputFile file;
+        const ReadFailure failure = file.open(checkFile, CheckFileLines::kMaxSize);
         if (failure) {
             // A check file that cannot be opened is told in sha256sum's
             // words: the system's reason alone.
-            reportError(checkName + ": " + systemReason(failure, kMaxCheckFileSize, "check file"));
+            reportError(checkName + ": " + systemReason(failure, CheckFileLines::kMaxSize, "check file"));
             return false;
         }
-        const std::string bytes(read.begin(), read.end());
+        CheckFileLines lines(file, options_.zero);
+        const CheckFileLines::Start start = lines.start();
+        switch (start) {
+        case CheckFileLines::Start::Text:
+            break;
+        case CheckFileLines::Start::Utf16LittleEndian:
+        case CheckFileLines::Start::Utf16BigEndian:
+            reportError(checkName + ": is UTF-16 text ("
+                        + (start == CheckFileLines::Start::Utf16LittleEndian ? "little" : "big")
+                        + "-endian, as PowerShell 5.1 writes files), which is not read: write it as UTF-8");
+            return false;
+        case CheckFileLines::Start::Failed:
+            reportError(checkName + ": " + lines.failure());
+            return false;
+        }
+        parser_.setZero(lines.zero());
+        const bool fromStandardInput = checkFile == QLatin1String("-");
+
         Counts counts;
-        // Lines that end in a zero byte (written with -z) are read as such,
-        // asked for or not: no other line holds one.
-        const bool zero = options_.zero || bytes.find('\0') != std::string::npos;
-        const char end = zero ? '\0' : '\n';
+        std::string line;
         std::size_t lineNumber = 0;
-        for (std::size_t at = 0; at < bytes.size();) {
-            std::size_t stop = bytes.find(end, at);
-            if (stop == std::string::npos)
-                stop = bytes.size();
-            std::string line = bytes.substr(at, stop - at);
-            at = stop + 1;
-            ++lineNumber;
+        bool readAll = true;
+        for (bool more = true; more;) {
+            switch (lines.next(line)) {
+            case CheckFileLines::Next::End:
+                more = false;
+                continue;
+            case CheckFileLines::Next::Failed:
+                reportError(checkName + ": " + lines.failure());
+                readAll = false;
+                more = false;
+                continue;
+            case CheckFileLines::Next::TooLong:
+                ++lineNumber;
+                malformedLine(checkName, lineNumber, counts);
+                continue;
+            case CheckFileLines::Next::Line:
+                ++lineNumber;
+                break;
+            }
             // One check file serves Windows and Linux: CR LF ends a line too.
-            if (!zero && !line.empty() && line.back() == '\r')
+            if (!lines.zero() && !line.empty() && line.back() == '\r')
                 line.pop_back();
+            if (isCommentOrEmpty(line))
+                continue;
             CheckLine parsed;
-            if (!parseCheckLine(line, zero, parsed)) {
-                ++counts.malformed;
-                if (options_.warn)
-                    reportError(checkName + ": " + std::to_string(lineNumber)
-                                + ": improperly formatted key hash line");
+            // A listed "-" is standard input, which the list itself is then.
+            if (!parser_.parse(line, parsed) || (fromStandardInput && parsed.name == "-")) {
+                malformedLine(checkName, lineNumber, counts);
                 continue;
             }
             ++counts.properLines;
             checkKey(parsed, counts);
         }
+        cache_.tellUncheckedKeys();
 
         if (counts.properLines == 0) {
-            reportError(checkName + ": no properly formatted key hash lines found");
+            if (readAll)
+                reportError(checkName + ": no properly formatted key hash lines found");
             return false;
         }
         if (!options_.status)
@@ -133,31 +140,51 @@ public:
                 reportError(checkName + ": no file was verified");
             return false;
         }
-        return counts.unreadable == 0 && counts.mismatched == 0
+        return readAll && counts.unreadable == 0 && counts.mismatched == 0
                && !(options_.strict && counts.malformed > 0);
     }
 
 private:
+    void malformedLine(const std::string &checkName, std::size_t lineNumber, Counts &counts)
+    {
+        ++counts.malformed;
+        if (options_.warn)
+            reportError(checkName + ": " + std::to_string(lineNumber) + ": improperly formatted key hash line");
+    }
+
+    void warning(const QString &file, const std::string &text)
+    {
+        if (!options_.status)
+            reportError(quotedName(nameBytes(file)) + ": warning: " + text);
+    }
+
+    void warnUnchecked(const QString &file, std::size_t checked)
+    {
+        warning(file, checked == 1 ? std::string("holds more than one RSA key; only the first is checked")
+                                   : "holds more RSA keys than the first " + std::to_string(checked)
+                                         + ", which are checked");
+    }
+
     void checkKey(const CheckLine &line, Counts &counts)
     {
-        const QString listed = nameFromBytes(line.name);
         std::size_t keyIndex = 0;
-        const QString file = listedFile(listed, keyIndex);
-        if (options_.ignoreMissing && file != "-" && !fileExists(file))
+        const QString file = listedFile(nameFromBytes(line.name), keyIndex);
+        if (options_.ignoreMissing && file != QLatin1String("-") && !fileExists(file))
             return;
 
         // The -o file is not read: its report would replace it.
-        InputOutcome input;
-        if (file != "-" && out_.isTarget(fileIdentity(file)))
-            input.failure = "is the output file, which is not read";
-        else
-            input = hashKeyFile(file, keyIndex > 0);
+        InputOutcome outputFile;
+        const bool isOutput = file != QLatin1String("-") && out_.isTarget(fileIdentity(file));
+        if (isOutput)
+            outputFile.failure = "is the output file, which is not read";
+        const InputOutcome &input = isOutput ? outputFile : cache_.keysOf(file);
         std::string failure = input.failure;
         const KeyHashOutcome *key = nullptr;
         if (failure.empty()) {
             if (keyIndex < input.keys.size()) {
                 key = &input.keys[keyIndex];
                 failure = key->failure;
+                cache_.checked(file, keyIndex);
             } else {
                 failure = "holds no RSA key number " + std::to_string(keyIndex + 1);
             }
@@ -170,6 +197,8 @@ private:
             }
             return;
         }
+        if (keyIndex == 0 && !input.libraryWarning.empty())
+            warning(file, input.libraryWarning);
 
         const bool isBlock = line.expected.size() == 2u * layout::kBlockSize;
         const std::string actual = isBlock ? hexDigits(key->block.data(), key->block.size())
@@ -187,37 +216,12 @@ private:
 
     const ToolOptions &options_;
     Output &out_;
+    // One parser for the run: the form of the first line holds for all.
+    CheckLineParser parser_;
+    KeyFileCache cache_;
 };
 
 } // namespace
-
-bool parseCheckLine(const std::string &line, bool zero, CheckLine &parsed)
-{
-    std::size_t at = 0;
-    const bool escaped = !zero && !line.empty() && line[0] == '\\';
-    if (escaped)
-        at = 1;
-    const std::size_t digitsStart = at;
-    while (at < line.size() && std::isxdigit(static_cast<unsigned char>(line[at])))
-        ++at;
-    const std::size_t digits = at - digitsStart;
-    if (digits != 2u * layout::kKeyHashSize && digits != 2u * layout::kBlockSize)
-        return false;
-    // Two spaces, or a space and the asterisk of sha256sum's binary mode.
-    if (at + 2 > line.size() || line[at] != ' ' || (line[at + 1] != ' ' && line[at + 1] != '*'))
-        return false;
-    const std::string name = line.substr(at + 2);
-    if (name.empty())
-        return false;
-    parsed.expected = line.substr(digitsStart, digits);
-    for (char &c : parsed.expected)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (!escaped) {
-        parsed.name = name;
-        return true;
-    }
-    return unescapeName(name, parsed.name);
-}
 
 int runCheckMode(const ToolOptions &options)
 {
@@ -231,7 +235,8 @@ int runCheckMode(const ToolOptions &options)
     bool allMatched = true;
     for (const QString &checkFile : options.files)
         allMatched = checker.checkFile(checkFile) && allMatched;
-    if (!out.finish(allMatched, why)) {
+    // The report is the result of the check, whatever it found.
+    if (!out.finish(/*keep=*/true, why)) {
         reportError(why);
         return 1;
     }

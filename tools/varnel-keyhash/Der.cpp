@@ -4,6 +4,7 @@
 #include <openssl/asn1.h>
 
 #include <climits>
+#include <cstring>
 
 namespace varnel {
 namespace der {
@@ -26,6 +27,21 @@ bool Element::isBitString() const
 bool Element::isOctetString() const
 {
     return cls == V_ASN1_UNIVERSAL && tag == V_ASN1_OCTET_STRING && !constructed;
+}
+
+bool Element::isSet() const
+{
+    return cls == V_ASN1_UNIVERSAL && tag == V_ASN1_SET && constructed;
+}
+
+bool Element::isObjectIdentifier() const
+{
+    return cls == V_ASN1_UNIVERSAL && tag == V_ASN1_OBJECT && !constructed;
+}
+
+bool Element::isObject(const unsigned char *oid, std::size_t oidSize) const
+{
+    return isObjectIdentifier() && length == oidSize && std::memcmp(content, oid, oidSize) == 0;
 }
 
 bool Element::isContext(int number) const

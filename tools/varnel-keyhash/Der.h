@@ -25,6 +25,12 @@ struct Element {
     bool isInteger() const;
     bool isBitString() const;
     bool isOctetString() const;
+    bool isSet() const;
+    bool isObjectIdentifier() const;
+    // An OBJECT IDENTIFIER whose encoded content is `oid`.
+    bool isObject(const unsigned char *oid, std::size_t oidSize) const;
+    template <std::size_t N>
+    bool isObject(const unsigned char (&oid)[N]) const { return isObject(oid, N); }
     // A constructed context-specific [number].
     bool isContext(int number) const;
 };

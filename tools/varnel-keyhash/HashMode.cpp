@@ -27,6 +27,13 @@ bool hasNoKeyHash(const KeyHashOutcome &key)
     return key.status == core::Status::ModulusTooShort || key.status == core::Status::ModulusTooLong;
 }
 
+// " (certificate SUBJECT)" for a key that a certificate holds; nothing
+// for another.
+std::string certificateOf(const KeyHashOutcome &key)
+{
+    return key.subject.empty() ? std::string() : " (certificate " + key.subject + ")";
+}
+
 class HashRun {
 public:
     HashRun(const ToolOptions &options, Output &out) : options_(options), out_(out) {}
@@ -37,7 +44,7 @@ public:
         const std::string name = nameBytes(file);
         const InputOutcome input = hashKeyFile(file, options_.all);
         if (!input.failure.empty()) {
-            refuse(file, 0, input.status, input.failure, false);
+            refuse(file, 0, nullptr, input.status, input.failure, false);
             return false;
         }
         bool allHashed = true;
@@ -47,7 +54,7 @@ public:
             const KeyHashOutcome &key = input.keys[i];
             if (!key.failure.empty()) {
                 const bool skip = options_.skipUnhashable && hasNoKeyHash(key);
-                refuse(file, i + 1, key.status, key.failure, skip);
+                refuse(file, i + 1, &key, key.status, key.failure, skip);
                 if (skip)
                     ++skipped;
                 else
@@ -58,12 +65,13 @@ public:
             ++written;
         }
         if (input.moreKeys) {
-            reportError(quotedName(name) + (written > 0
-                                                ? ": warning: holds more than one RSA key; the first is hashed"
-                                                  " (--all hashes each)"
-                                                : ": warning: holds more than one RSA key; the first has no key"
-                                                  " hash and the others are not tried (--all hashes each)"));
+            const std::string first = certificateOf(input.keys.front());
+            reportError(quotedName(name) + ": warning: holds more than one RSA key; the first" + first
+                        + (written > 0 ? " is hashed (--all hashes each)"
+                                       : " has no key hash and the others are not tried (--all hashes each)"));
         }
+        if (!input.libraryWarning.empty())
+            reportError(quotedName(name) + ": warning: " + input.libraryWarning);
         if (written == 0 && skipped > 0) {
             // Every key was skipped: nothing of this file is recorded.
             reportError(quotedName(name) + ": no key in it has a key hash");
@@ -83,12 +91,16 @@ private:
     // On standard error, and as an object of its own in JSON Lines.
     // `number` is 0 for a failure of the whole input.
     // The reason code is the name of the core's status.
-    void refuse(const QString &file, std::size_t number, core::Status status, const std::string &failure,
-                bool skipped)
+    // `key` is the refused key, with its certificate's subject; nullptr for
+    // the whole input.
+    void refuse(const QString &file, std::size_t number, const KeyHashOutcome *key, core::Status status,
+                const std::string &failure, bool skipped)
     {
-        reportError(quotedName(keyName(file, number)) + (skipped ? ": skipped: " : ": ") + failure);
+        reportError(quotedName(keyName(file, number)) + (key ? certificateOf(*key) : std::string())
+                    + (skipped ? ": skipped: " : ": ") + failure);
         if (options_.form == OutputForm::Json)
-            out_.text(jsonRefusalLine(file, number, core::statusInfo(status).code, failure));
+            out_.text(jsonRefusalLine(file, number, key ? key->subject : std::string(),
+                                      core::statusInfo(status).code, failure));
     }
 
     void writeKey(const QString &file, std::size_t number, const KeyHashOutcome &key)
@@ -109,7 +121,7 @@ private:
             out_.bytes(bytes, size);
             break;
         case OutputForm::Json:
-            out_.text(jsonKeyLine(file, number, options_.block, valueHex(key, options_.block)));
+            out_.text(jsonKeyLine(file, number, key.subject, options_.block, valueHex(key, options_.block)));
             break;
         }
     }
@@ -155,6 +167,10 @@ int runExpectMode(const ToolOptions &options)
         reportError(name + ": " + key.failure);
         return 1;
     }
+    if (input.moreKeys)
+        reportError(name + ": warning: holds more than one RSA key; the first is compared");
+    if (!input.libraryWarning.empty())
+        reportError(name + ": warning: " + input.libraryWarning);
     const std::string actual = valueHex(key, options.block);
     if (actual == options.expected)
         return 0;

@@ -122,13 +122,16 @@ InputOutcome hashInput(const unsigned char *data, std::size_t size, bool all, co
     InputOutcome outcome;
     const std::size_t count = all ? read.keys.size() : 1;
     outcome.moreKeys = read.keys.size() > count;
-    for (std::size_t i = 0; i < count; ++i)
-        outcome.keys.push_back(hashRsaKey(read.keys[i].get()));
+    for (std::size_t i = 0; i < count; ++i) {
+        outcome.keys.push_back(hashRsaKey(read.keys[i].key.get()));
+        outcome.keys.back().subject = std::move(read.keys[i].subject);
+    }
+    outcome.libraryWarning = std::move(read.libraryDisagrees);
     return outcome;
 }
 
-// The name as the core opens it: the bytes of the name on POSIX systems, its
-// UTF-16 text on Windows.
+} // namespace
+
 bool nativePathOf(const QString &name, core::NativePath &path)
 {
 #if defined(_WIN32)
@@ -139,8 +142,6 @@ bool nativePathOf(const QString &name, core::NativePath &path)
     return true;
 #endif
 }
-
-} // namespace
 
 InputOutcome hashKeys(const unsigned char *data, std::size_t size, bool all)
 {

@@ -24,6 +24,9 @@ struct KeyHashOutcome {
     core::Block block{};
     // `hash` as 32 upper-case hex digits; empty when there is none.
     std::string text;
+    // The subject of the certificate that holds the key, on one line, UTF-8;
+    // empty when the key is not from a certificate (KeyReader.h).
+    std::string subject;
 };
 
 struct InputOutcome {
@@ -40,6 +43,10 @@ struct InputOutcome {
     std::vector<KeyHashOutcome> keys;
     // The input holds more RSA keys than `keys` lists.
     bool moreKeys = false;
+    // Non-empty when the library's key sources read no key from a PEM
+    // "PUBLIC KEY" block that gave the first key, saying why: a warning for
+    // the first key, which is hashed all the same.
+    std::string libraryWarning;
 };
 
 // The key hashes of the RSA keys in `data` (any form readRsaKeys reads): the
@@ -49,6 +56,10 @@ InputOutcome hashKeys(const unsigned char *data, std::size_t size, bool all);
 
 // The same for a file; "-" is standard input. Only regular files are read.
 InputOutcome hashKeyFile(const QString &name, bool all);
+
+// The name as the core opens it: the bytes of the name on POSIX systems, its
+// UTF-16 text on Windows; false when it is no valid name there.
+bool nativePathOf(const QString &name, core::NativePath &path);
 
 // Why an input could not be read, as a value.
 struct ReadFailure {

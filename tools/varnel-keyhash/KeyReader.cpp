@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "KeyReader.h"
 
+#include "Certificates.h"
 #include "Der.h"
+#include "Findings.h"
+#include "KeyForms.h"
+#include "LibraryPem.h"
 #include "PemScanner.h"
 
 #include <openssl/err.h>
-#include <openssl/objects.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 
-#include <climits>
 #include <cstring>
 
 namespace varnel {
@@ -20,211 +22,47 @@ struct Pkcs12Free {
 };
 using Pkcs12Ptr = std::unique_ptr<PKCS12, Pkcs12Free>;
 
-std::string kindOf(int type)
-{
-    switch (type) {
-    case EVP_PKEY_EC:
-        return "EC";
-    case EVP_PKEY_DSA:
-        return "DSA";
-    case EVP_PKEY_DH:
-        return "DH";
-    case EVP_PKEY_ED25519:
-        return "Ed25519";
-    case EVP_PKEY_ED448:
-        return "Ed448";
-    default: {
-        const char *name = OBJ_nid2sn(type);
-        return name ? name : "unknown";
-    }
-    }
-}
+using BodyReader = void (*)(const unsigned char *der, std::size_t size, Findings &findings);
 
-// Collects what one input held, in order of appearance.
-class Findings {
-public:
-    explicit Findings(std::size_t wanted) : wanted_(wanted) {}
-
-    bool done() const { return keys_.size() >= wanted_; }
-    // Something was recognised: a key of any kind or a form that is named.
-    bool recognised() const { return !keys_.empty() || encrypted_ || !otherKind_.empty() || form_ != UnreadForm::None; }
-
-    void offer(RsaPtr rsa)
-    {
-        if (rsa && !done())
-            keys_.push_back(std::move(rsa));
-    }
-
-    void sawOtherKey(int type)
-    {
-        if (otherKind_.empty())
-            otherKind_ = kindOf(type);
-    }
-
-    void sawForm(UnreadForm form)
-    {
-        if (form_ == UnreadForm::None)
-            form_ = form;
-    }
-
-    void sawEncryptedKey() { encrypted_ = true; }
-
-    KeyReadResult result()
-    {
-        KeyReadResult r;
-        if (!keys_.empty()) {
-            r.outcome = KeyReadOutcome::RsaKey;
-            r.keys = std::move(keys_);
-        } else if (encrypted_) {
-            r.outcome = KeyReadOutcome::EncryptedPrivateKey;
-        } else {
-            r.outcome = KeyReadOutcome::NoRsaKey;
-            r.otherKeyKind = otherKind_;
-            if (otherKind_.empty())
-                r.form = form_;
-        }
-        return r;
-    }
-
-private:
-    std::size_t wanted_;
-    std::vector<RsaPtr> keys_;
-    std::string otherKind_;
-    UnreadForm form_ = UnreadForm::None;
-    bool encrypted_ = false;
+// The PEM labels that are read or named: the one list of them.
+struct PemLabel {
+    const char *label;
+    // Reads the decoded body; null for a form that is only named.
+    BodyReader read;
+    // The form named in the failure, for a label that is not read.
+    UnreadForm named = UnreadForm::None;
+    // Encryption headers on such a block mark an encrypted private key
+    // (otherwise the block is merely unreadable).
+    bool encryptedKey = false;
+    // Named from its label alone, without decoding its body.
+    bool namedByLabel = false;
 };
 
-long lengthOf(std::size_t size)
-{
-    return size > static_cast<std::size_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(size);
-}
+const PemLabel kPemLabels[] = {
+    {PEM_STRING_PUBLIC, readSpki},
+    {PEM_STRING_RSA_PUBLIC, readRsaPublicKey},
+    {PEM_STRING_RSA, readRsaPrivateKey, UnreadForm::None, /*encryptedKey=*/true},
+    {PEM_STRING_PKCS8INF, readPkcs8},
+    {PEM_STRING_PKCS8, readEncryptedPkcs8},
+    {PEM_STRING_X509, readCertificate},
+    {PEM_STRING_X509_OLD, readCertificate},
+    {PEM_STRING_X509_TRUSTED, readCertificate},
+    {PEM_STRING_X509_REQ, readRequest},
+    {PEM_STRING_X509_REQ_OLD, readRequest},
+    {PEM_STRING_PKCS7, readPkcs7},
+    {PEM_STRING_PKCS7_SIGNED, readPkcs7},
+    {PEM_STRING_CMS, readPkcs7},
+    {PEM_STRING_ECPRIVATEKEY, nullptr, UnreadForm::EcPrivateKey},
+    {"OPENSSH PRIVATE KEY", nullptr, UnreadForm::OpenSshPrivateKey, false, /*namedByLabel=*/true},
+};
 
-// A SubjectPublicKeyInfo. The RSA reader is quick; the generic one, which
-// builds a key through OpenSSL's decoders, runs only to name another type.
-void readSpki(const unsigned char *der, std::size_t size, Findings &findings)
+const PemLabel *labelOf(const std::string &label)
 {
-    const unsigned char *p = der;
-    RsaPtr rsa(d2i_RSA_PUBKEY(nullptr, &p, lengthOf(size)));
-    if (rsa) {
-        findings.offer(std::move(rsa));
-        return;
+    for (const PemLabel &known : kPemLabels) {
+        if (label == known.label)
+            return &known;
     }
-    p = der;
-    const EvpPkeyPtr pkey(d2i_PUBKEY(nullptr, &p, lengthOf(size)));
-    if (pkey)
-        findings.sawOtherKey(EVP_PKEY_base_id(pkey.get()));
-}
-
-// What a bare RSAPublicKey must look like to be taken for one when nothing
-// labels it: any other SEQUENCE of two INTEGERs (DH parameters, an ECDSA
-// signature) has the same shape.
-bool plausibleRsaPublicKey(const RSA *rsa)
-{
-    const BIGNUM *n = nullptr;
-    const BIGNUM *e = nullptr;
-    RSA_get0_key(rsa, &n, &e, nullptr);
-    return n && e && BN_is_odd(n) && BN_is_odd(e) && !BN_is_one(e) && BN_cmp(e, n) < 0;
-}
-
-void readRsaPublicKey(const unsigned char *der, std::size_t size, bool labelled, Findings &findings)
-{
-    const unsigned char *p = der;
-    RsaPtr rsa(d2i_RSAPublicKey(nullptr, &p, lengthOf(size)));
-    if (rsa && (labelled || plausibleRsaPublicKey(rsa.get())))
-        findings.offer(std::move(rsa));
-}
-
-void readRsaPrivateKey(const unsigned char *der, std::size_t size, Findings &findings)
-{
-    const unsigned char *p = der;
-    findings.offer(RsaPtr(d2i_RSAPrivateKey(nullptr, &p, lengthOf(size))));
-}
-
-// A PKCS #8 PrivateKeyInfo: an RSA key inside is read directly, others are
-// only named.
-void readPkcs8(const unsigned char *der, std::size_t size, Findings &findings)
-{
-    const unsigned char *p = der;
-    const Pkcs8Ptr info(d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, lengthOf(size)));
-    const ASN1_OBJECT *algorithm = nullptr;
-    const unsigned char *key = nullptr;
-    int keyLength = 0;
-    if (!info || !PKCS8_pkey_get0(&algorithm, &key, &keyLength, nullptr, info.get()))
-        return;
-    const int nid = OBJ_obj2nid(algorithm);
-    if (nid == NID_rsaEncryption || nid == NID_rsassaPss) {
-        findings.offer(RsaPtr(d2i_RSAPrivateKey(nullptr, &key, keyLength)));
-        return;
-    }
-    const EvpPkeyPtr pkey(EVP_PKCS82PKEY(info.get()));
-    if (pkey)
-        findings.sawOtherKey(EVP_PKEY_base_id(pkey.get()));
-}
-
-void readEncryptedPkcs8(const unsigned char *der, std::size_t size, Findings &findings)
-{
-    const unsigned char *p = der;
-    if (X509SigPtr(d2i_X509_SIG(nullptr, &p, lengthOf(size))))
-        findings.sawEncryptedKey();
-}
-
-// A signed structure: SEQUENCE { body SEQUENCE, algorithm SEQUENCE,
-// signature BIT STRING }, as certificates and requests are.
-bool signedBodyOf(const der::Element &top, der::Element &body)
-{
-    der::Children parts(top);
-    der::Element algorithm;
-    der::Element signature;
-    return top.isSequence() && parts.next(body) && body.isSequence() && parts.next(algorithm)
-           && algorithm.isSequence() && parts.next(signature) && signature.isBitString() && parts.atEnd();
-}
-
-// The subject public key of a TBSCertificate: [0] version (optional), serial
-// number, signature algorithm, issuer, validity, subject, then the key.
-bool certificateKeyOf(const der::Element &tbs, der::Element &spki)
-{
-    der::Children fields(tbs);
-    der::Element field;
-    if (!fields.next(field))
-        return false;
-    if (field.isContext(0) && !fields.next(field))
-        return false;
-    if (!field.isInteger())
-        return false;
-    for (int i = 0; i < 4; ++i) {
-        if (!fields.next(field) || !field.isSequence())
-            return false;
-    }
-    return fields.next(spki) && spki.isSequence();
-}
-
-// The subject public key of a CertificationRequestInfo: version 0, subject,
-// the key, [0] attributes.
-bool requestKeyOf(const der::Element &info, der::Element &spki)
-{
-    der::Children fields(info);
-    der::Element version;
-    der::Element subject;
-    der::Element attributes;
-    return fields.next(version) && der::smallInteger(version) == 0 && fields.next(subject)
-           && subject.isSequence() && fields.next(spki) && spki.isSequence() && fields.next(attributes)
-           && attributes.isContext(0) && fields.atEnd();
-}
-
-enum class SignedKind { Certificate, Request };
-
-// The key of a certificate or a certificate request that starts at `der`
-// (anything may follow it, as in a trusted certificate).
-void readSignedKey(const unsigned char *der, std::size_t size, SignedKind kind, Findings &findings)
-{
-    der::Element top;
-    der::Element body;
-    der::Element spki;
-    if (!der::readElement(der, der + size, top) || !signedBodyOf(top, body))
-        return;
-    const bool found = kind == SignedKind::Certificate ? certificateKeyOf(body, spki) : requestKeyOf(body, spki);
-    if (found)
-        readSpki(spki.begin, spki.size(), findings);
+    return nullptr;
 }
 
 // DER has no label: the shape of the outer SEQUENCE tells the form.
@@ -248,24 +86,21 @@ void readDer(const der::Element &top, Findings &findings)
 
     const unsigned char *der = top.begin;
     const std::size_t size = top.size();
-    der::Element body;
-    der::Element spki;
     if (count == 2 && kids[0].isSequence() && kids[1].isBitString()) {
         readSpki(der, size, findings);
-    } else if (signedBodyOf(top, body)) {
-        if (requestKeyOf(body, spki) || certificateKeyOf(body, spki))
-            readSpki(spki.begin, spki.size(), findings);
+    } else if (readSignedDer(top, findings) || readPkcs7Der(top, findings)) {
+        // a certificate, a request or a bundle of certificates
     } else if (count == 2 && kids[0].isSequence() && kids[1].isOctetString()) {
         readEncryptedPkcs8(der, size, findings);
     } else if (count == 2 && integers == 2) {
-        readRsaPublicKey(der, size, /*labelled=*/false, findings);
+        readUnlabelledRsaPublicKey(der, size, findings);
     } else if (count >= 9 && kids[0].isInteger() && kids[1].isInteger() && kids[2].isInteger()) {
         readRsaPrivateKey(der, size, findings);
     } else if (count >= 3 && kids[0].isInteger() && kids[1].isSequence() && kids[2].isOctetString()) {
         readPkcs8(der, size, findings);
     } else if (der::smallInteger(kids[0]) == 3 && kids[1].isSequence() && count <= 3) {
         const unsigned char *p = der;
-        if (Pkcs12Ptr(d2i_PKCS12(nullptr, &p, lengthOf(size))))
+        if (Pkcs12Ptr(d2i_PKCS12(nullptr, &p, derLength(size))))
             findings.sawForm(UnreadForm::Pkcs12);
     } else if (der::smallInteger(kids[0]) == 1 && kids[1].isOctetString() && count <= 4) {
         findings.sawForm(UnreadForm::EcPrivateKey);
@@ -274,47 +109,30 @@ void readDer(const der::Element &top, Findings &findings)
 
 void readPemBlock(const PemBlock &block, std::vector<unsigned char> &der, Findings &findings)
 {
-    const std::string &label = block.label;
-    if (label == "OPENSSH PRIVATE KEY") {
-        findings.sawForm(UnreadForm::OpenSshPrivateKey);
+    const PemLabel *form = labelOf(block.label);
+    if (!form)
+        return;
+    if (form->namedByLabel) {
+        findings.sawForm(form->named);
         return;
     }
-    const bool known = label == PEM_STRING_PUBLIC || label == PEM_STRING_RSA_PUBLIC || label == PEM_STRING_RSA
-                       || label == PEM_STRING_PKCS8INF || label == PEM_STRING_PKCS8
-                       || label == PEM_STRING_X509 || label == PEM_STRING_X509_OLD
-                       || label == PEM_STRING_X509_TRUSTED || label == PEM_STRING_X509_REQ
-                       || label == PEM_STRING_X509_REQ_OLD || label == PEM_STRING_ECPRIVATEKEY;
     bool encrypted = false;
-    if (!known || !decodePemBody(block, der, encrypted))
+    if (!decodePemBody(block, der, encrypted))
         return;
-    if (label == PEM_STRING_ECPRIVATEKEY) {
-        findings.sawForm(UnreadForm::EcPrivateKey);
+    if (!form->read) {
+        findings.sawForm(form->named);
         return;
     }
     // Encryption headers make the bytes unreadable without a pass phrase,
     // which is never asked for.
     if (encrypted) {
-        if (label == PEM_STRING_RSA)
+        if (form->encryptedKey)
             findings.sawEncryptedKey();
         return;
     }
-
-    const unsigned char *bytes = der.data();
-    const std::size_t size = der.size();
-    if (label == PEM_STRING_PUBLIC)
-        readSpki(bytes, size, findings);
-    else if (label == PEM_STRING_RSA_PUBLIC)
-        readRsaPublicKey(bytes, size, /*labelled=*/true, findings);
-    else if (label == PEM_STRING_RSA)
-        readRsaPrivateKey(bytes, size, findings);
-    else if (label == PEM_STRING_PKCS8INF)
-        readPkcs8(bytes, size, findings);
-    else if (label == PEM_STRING_PKCS8)
-        readEncryptedPkcs8(bytes, size, findings);
-    else if (label == PEM_STRING_X509_REQ || label == PEM_STRING_X509_REQ_OLD)
-        readSignedKey(bytes, size, SignedKind::Request, findings);
-    else
-        readSignedKey(bytes, size, SignedKind::Certificate, findings);
+    findings.setInPemPublicKey(std::strcmp(form->label, PEM_STRING_PUBLIC) == 0);
+    form->read(der.data(), der.size(), findings);
+    findings.setInPemPublicKey(false);
 }
 
 void readPem(const unsigned char *data, std::size_t size, Findings &findings)
@@ -355,12 +173,51 @@ void readSshText(const unsigned char *data, std::size_t size, Findings &findings
         findings.sawForm(UnreadForm::OpenSshPublicKey);
 }
 
+// What the library's key sources read from the same bytes is the first key:
+// the tool gives their answer for every input they read. They read only PEM
+// "PUBLIC KEY" blocks, so an input whose first key came from such a block
+// that they do not read gets a warning that says why.
+void putLibraryKeyFirst(const unsigned char *data, std::size_t size, bool firstInPemPublicKey,
+                        std::size_t wanted, KeyReadResult &result)
+{
+    LibraryReading library = libraryReading(data, size);
+    if (!library.key) {
+        if (firstInPemPublicKey && !result.keys.empty())
+            result.libraryDisagrees = explainLibraryRefusal(data, size);
+        return;
+    }
+    FoundKey first{std::move(library.key), std::string()};
+    std::vector<FoundKey> &keys = result.keys;
+    for (auto key = keys.begin(); key != keys.end(); ++key) {
+        if (sameModulus(key->key.get(), first.key.get())) {
+            first.subject = std::move(key->subject);
+            keys.erase(key);
+            break;
+        }
+    }
+    if (keys.empty())
+        result = KeyReadResult();
+    result.outcome = KeyReadOutcome::RsaKey;
+    result.keys.insert(result.keys.begin(), std::move(first));
+    if (result.keys.size() > wanted)
+        result.keys.resize(wanted);
+}
+
 } // namespace
 
 KeyReadResult readRsaKeys(const unsigned char *data, std::size_t size, std::size_t wanted)
 {
     Findings findings(wanted);
+    // The library's key sources see the bytes as they are.
+    const unsigned char *const input = data;
+    const std::size_t inputSize = data ? size : 0;
+    bool pem = false;
     if (data && size > 0) {
+        // A byte-order mark, as Windows editors write it in front of text.
+        if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
+            data += 3;
+            size -= 3;
+        }
         // One complete DER structure is DER, whatever text its bytes hold;
         // otherwise PEM blocks when there are any, else DER followed by
         // anything.
@@ -368,8 +225,9 @@ KeyReadResult readRsaKeys(const unsigned char *data, std::size_t size, std::size
         const bool oneDer = der::isOneSequence(data, size);
         if (oneDer && der::readElement(data, data + size, top))
             readDer(top, findings);
+        pem = containsPemBegin(data, size);
         if (!findings.recognised()) {
-            if (containsPemBegin(data, size))
+            if (pem)
                 readPem(data, size, findings);
             else if (!oneDer && der::readElement(data, data + size, top))
                 readDer(top, findings);
@@ -377,10 +235,15 @@ KeyReadResult readRsaKeys(const unsigned char *data, std::size_t size, std::size
         if (!findings.recognised())
             readSshText(data, size, findings);
     }
+    const bool firstInPemPublicKey = findings.firstInPemPublicKey();
+    KeyReadResult result = findings.result();
+    // Without a BEGIN line anywhere the library's key sources read nothing.
+    if (pem && wanted > 0)
+        putLibraryKeyFirst(input, inputSize, firstInPemPublicKey, wanted, result);
     // Failed attempts leave entries on this thread's error queue; none of
     // them is reported, so drop them.
     ERR_clear_error();
-    return findings.result();
+    return result;
 }
 
 } // namespace varnel

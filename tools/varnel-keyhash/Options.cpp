@@ -5,6 +5,7 @@
 #include "FileNames.h"
 #include "KeyHasher.h"
 #include "OutputForms.h"
+#include "SuggestedCommands.h"
 
 #include <algorithm>
 #include <map>
@@ -29,10 +30,7 @@ const char kAfterOptions[] =
     "PKCS #12 files, EC private keys, and OpenSSH and SSH2 keys are not read;\n"
     "the failure names the form and, for all but EC keys, the command (with the\n"
     "file's name) that writes a key this tool reads:\n"
-    "  openssl pkcs12 -in FILE -nokeys -clcerts | varnel-keyhash    (PKCS #12)\n"
-    "  ssh-keygen -e -m PKCS8 -f FILE | varnel-keyhash              (OpenSSH)\n"
-    "  ssh-keygen -i -m RFC4716 -f FILE |\n"
-    "      ssh-keygen -e -m PKCS8 -f /dev/stdin | varnel-keyhash    (SSH2)\n"
+    "@COMMANDS@"
     "\n"
     "Names that hold a newline, a carriage return or a backslash are written\n"
     "with those escaped (\\n, \\r, \\\\) on a line that starts with a backslash,\n"
@@ -190,8 +188,9 @@ std::string helpText()
     }
     text += "\nArguments:\n";
     text += wrapped("  FILE", "Key files; with --check, files of HASH  NAME lines.", indent);
-    text += replaced(replaced(kAfterOptions, "@SHORTEST@", std::to_string(layout::kShortestModulusBits)),
-                     "@LONGEST@", std::to_string(layout::kLongestModulusBits));
+    text += replaced(replaced(replaced(kAfterOptions, "@SHORTEST@", std::to_string(layout::kShortestModulusBits)),
+                              "@LONGEST@", std::to_string(layout::kLongestModulusBits)),
+                     "@COMMANDS@", suggestedCommandsHelp());
     return text;
 }
 

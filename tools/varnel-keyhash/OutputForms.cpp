@@ -98,17 +98,30 @@ std::string jsonString(const QString &text)
     return out + "\"";
 }
 
-std::string jsonKeyLine(const QString &name, std::size_t number, bool block, const std::string &hex)
+namespace {
+
+// "{"name":NAME,"key":NUMBER" and the subject when there is one.
+std::string jsonStart(const QString &name, std::size_t number, const std::string &subject)
 {
-    return "{\"name\":" + jsonString(name) + ",\"key\":" + std::to_string(number) + ",\""
-           + (block ? "block" : "hash") + "\":\"" + hex + "\"}\n";
+    std::string out = "{\"name\":" + jsonString(name) + ",\"key\":" + (number > 0 ? std::to_string(number) : "null");
+    if (!subject.empty())
+        out += ",\"subject\":" + jsonString(QString::fromUtf8(subject.data(), static_cast<int>(subject.size())));
+    return out;
 }
 
-std::string jsonRefusalLine(const QString &name, std::size_t number, const char *reason,
-                            const std::string &message)
+} // namespace
+
+std::string jsonKeyLine(const QString &name, std::size_t number, const std::string &subject, bool block,
+                        const std::string &hex)
 {
-    return "{\"name\":" + jsonString(name) + ",\"key\":" + (number > 0 ? std::to_string(number) : "null")
-           + ",\"reason\":\"" + reason + "\",\"message\":" + jsonString(nameFromBytes(message)) + "}\n";
+    return jsonStart(name, number, subject) + ",\"" + (block ? "block" : "hash") + "\":\"" + hex + "\"}\n";
+}
+
+std::string jsonRefusalLine(const QString &name, std::size_t number, const std::string &subject,
+                            const char *reason, const std::string &message)
+{
+    return jsonStart(name, number, subject) + ",\"reason\":\"" + reason + "\",\"message\":"
+           + jsonString(nameFromBytes(message)) + "}\n";
 }
 
 bool isCIdentifier(const std::string &ident)

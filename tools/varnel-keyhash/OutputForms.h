@@ -32,10 +32,13 @@ std::string cDefinition(const unsigned char *bytes, std::size_t size, const std:
 // One line of JSON Lines for a key: {"name":NAME,"key":NUMBER,"hash":HEX}
 // ("block" in place of "hash" with `block`); and for a refusal
 // {"name":NAME,"key":NUMBER,"reason":CODE,"message":TEXT}, with "key":null
-// when the refusal is of the whole input. NUMBER counts from 1.
-std::string jsonKeyLine(const QString &name, std::size_t number, bool block, const std::string &hex);
-std::string jsonRefusalLine(const QString &name, std::size_t number, const char *reason,
-                            const std::string &message);
+// when the refusal is of the whole input. NUMBER counts from 1. A key that a
+// certificate holds has "subject":SUBJECT after its number (`subject`,
+// UTF-8, empty for other keys).
+std::string jsonKeyLine(const QString &name, std::size_t number, const std::string &subject, bool block,
+                        const std::string &hex);
+std::string jsonRefusalLine(const QString &name, std::size_t number, const std::string &subject,
+                            const char *reason, const std::string &message);
 
 // `text` as a JSON string. Units that no UTF-8 stands for (the lone
 // surrogates U+DC80..U+DCFF by which FileNames.h keeps bytes that are not

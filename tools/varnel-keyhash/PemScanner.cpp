@@ -42,6 +42,16 @@ bool startsWith(const Line &line, const char *prefix, std::size_t length)
            && std::memcmp(line.begin, prefix, length) == 0;
 }
 
+// A line without the UTF-8 byte-order mark that Windows editors write in
+// front of a file's first line (and that files joined with cat carry in
+// front of later ones).
+Line withoutByteOrderMark(Line line)
+{
+    if (startsWith(line, "\xEF\xBB\xBF", 3))
+        line.begin += 3;
+    return line;
+}
+
 // The label of a "-----BEGIN LABEL-----" or "-----END LABEL-----" line whose
 // prefix has `prefixLength` bytes; false when the line is not of that shape.
 bool labelOf(const Line &line, std::size_t prefixLength, std::string &label)
@@ -71,10 +81,10 @@ struct Base64Table {
             of[c] = static_cast<unsigned char>(c - 'a' + 26);
         for (int c = '0'; c <= '9'; ++c)
             of[c] = static_cast<unsigned char>(c - '0' + 52);
-        of['+'] = 62;
-        of['/'] = 63;
-        of[' '] = of['\t'] = of['\r'] = of['\n'] = kBlank;
-        of['='] = kPad;
+        of[int{'+'}] = 62;
+        of[int{'/'}] = 63;
+        of[int{' '}] = of[int{'\t'}] = of[int{'\r'}] = of[int{'\n'}] = kBlank;
+        of[int{'='}] = kPad;
     }
 };
 
@@ -148,7 +158,7 @@ bool PemScanner::next(PemBlock &block)
 {
     const unsigned char *limit = data_ + size_;
     while (pos_ < size_) {
-        const Line begin = lineAt(data_ + pos_, limit);
+        const Line begin = withoutByteOrderMark(lineAt(data_ + pos_, limit));
         pos_ = static_cast<std::size_t>(begin.next - data_);
         if (!startsWith(begin, kBegin, kBeginLength) || !labelOf(begin, kBeginLength, block.label))
             continue;
@@ -157,7 +167,7 @@ bool PemScanner::next(PemBlock &block)
         // after its BEGIN.
         for (const unsigned char *p = begin.next; p < limit;) {
             const Line line = lineAt(p, limit);
-            if (startsWith(line, kBegin, kBeginLength))
+            if (startsWith(withoutByteOrderMark(line), kBegin, kBeginLength))
                 break;
             if (startsWith(line, kEnd, kEndLength)) {
                 std::string endLabel;

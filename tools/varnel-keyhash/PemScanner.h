@@ -3,8 +3,9 @@
 #define VARNEL_KEYHASH_PEM_SCANNER_H
 
 // Finds the PEM blocks of a text: "-----BEGIN LABEL-----" and
-// "-----END LABEL-----" lines, each at the start of a line, with any text
-// before, between and after the blocks. A block whose END line is missing or
+// "-----END LABEL-----" lines, each at the start of a line (a BEGIN line may
+// start with a UTF-8 byte-order mark), with any text before, between and
+// after the blocks. A block whose END line is missing or
 // names another label is passed over, and the scan goes on after its BEGIN
 // line, so one broken block never hides the blocks after it.
 

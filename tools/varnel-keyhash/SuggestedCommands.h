@@ -18,6 +18,9 @@ namespace varnel {
 
 std::string unreadFormMessage(UnreadForm form, const std::string &file);
 
+// The same commands for --help, a line each, indented by two spaces.
+std::string suggestedCommandsHelp();
+
 } // namespace varnel
 
 #endif

@@ -33,4 +33,12 @@ std::string unreadFormMessage(UnreadForm form, const std::string &file)
     return "no RSA key in it";
 }
 
+std::string suggestedCommandsHelp()
+{
+    return "  openssl pkcs12 -in FILE -nokeys -clcerts | varnel-keyhash    (PKCS #12)\n"
+           "  ssh-keygen -e -m PKCS8 -f FILE | varnel-keyhash              (OpenSSH)\n"
+           "  ssh-keygen -i -m RFC4716 -f FILE |\n"
+           "      ssh-keygen -e -m PKCS8 -f /dev/stdin | varnel-keyhash    (SSH2)\n";
+}
+
 } // namespace varnel

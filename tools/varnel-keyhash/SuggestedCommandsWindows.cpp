@@ -31,4 +31,12 @@ std::string unreadFormMessage(UnreadForm form, const std::string &file)
     return "no RSA key in it";
 }
 
+std::string suggestedCommandsHelp()
+{
+    return "  openssl pkcs12 -in FILE -nokeys -clcerts | varnel-keyhash    (PKCS #12)\n"
+           "  ssh-keygen -e -m PKCS8 -f FILE | varnel-keyhash              (OpenSSH)\n"
+           "  ssh-keygen -i -m RFC4716 -f FILE, then ssh-keygen -e -m PKCS8 -f with\n"
+           "      the OpenSSH key it wrote                                  (SSH2)\n";
+}
+
 } // namespace varnel

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "CheckLines.h"
+
+#include "KeyHashLayout.h"
+#include "NameEscaping.h"
+
+#include <cctype>
+
+namespace varnel {
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+} // namespace
+
+bool CheckLineParser::parse(const std::string &line, CheckLine &parsed)
+{
+    std::size_t at = 0;
+    while (at < line.size() && isBlank(line[at]))
+        ++at;
+    const bool escaped = !zero_ && at < line.size() && line[at] == '\\';
+    if (escaped)
+        ++at;
+    const std::size_t digitsStart = at;
+    while (at < line.size() && std::isxdigit(static_cast<unsigned char>(line[at])))
+        ++at;
+    const std::size_t digits = at - digitsStart;
+    if (digits != 2u * layout::kKeyHashSize && digits != 2u * layout::kBlockSize)
+        return false;
+    // The digits, a blank, and at least one byte of name.
+    if (line.size() - at < 2 || !isBlank(line[at]))
+        return false;
+    ++at;
+    const bool typed = line.size() - at > 1 && (line[at] == ' ' || line[at] == '*');
+    if (!typed) {
+        if (form_ == Form::Typed)
+            return false;
+        form_ = Form::Untyped;
+    } else if (form_ != Form::Untyped) {
+        form_ = Form::Typed;
+        ++at;
+    }
+    const std::string name = line.substr(at);
+    if (escaped) {
+        if (!unescapeName(name, parsed.name) || parsed.name.find('\0') != std::string::npos)
+            return false;
+    } else {
+        // As sha256sum takes a name: up to a zero byte.
+        parsed.name = name.substr(0, name.find('\0'));
+    }
+    parsed.expected = line.substr(digitsStart, digits);
+    for (char &c : parsed.expected)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return true;
+}
+
+bool isCommentOrEmpty(const std::string &line)
+{
+    return line.empty() || line[0] == '#';
+}
+
+} // namespace varnel

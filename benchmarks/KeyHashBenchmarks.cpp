@@ -8,6 +8,8 @@
 //                           context, the two numbers laid into the block and
 //                           SHA-256 of its 276 bytes: the essential work of a
 //                           key hash from PEM.
+//   Floor/EssentialRegistered  the same and the AES-256-CBC registration that
+//                           libVarnel owes its hosts after every call.
 //   Library/FromBuffer      getKeyHashFromBinaryKey on the PEM buffer.
 //   C/Pem                   varnel_key_hash_pem on the same buffer.
 //   Floor/EssentialModulus  N made from its 256 big-endian bytes, then the
@@ -21,15 +23,17 @@
 //   C/File                  varnel_key_hash_file on it.
 //   Library/Generate        GeneratePublicKeyHashFromPublicKey on a parsed key,
 //   Part/...                and the parts of the calls one by one: the
-//                           essential hash of a parsed key, the cipher
-//                           registration that libVarnel owes its hosts, the
+//                           essential hash of a parsed key (alone and with
+//                           the registration), the cipher registration, the
 //                           check that OpenSSL is usable, and the key hash
 //                           buffer with the converter's text.
 //
 // The thread-scaling runs (Scaling/...) repeat the floors and the calls on
 // them at 1, 2, 4, ... threads up to the number of cores. run.py (the bench
 // preset) runs them all and prints the ratios; it also counts the
-// instructions of single calls under valgrind (see --calls in main).
+// instructions of single calls under valgrind (--calls) and times each call
+// against its floor in alternating phases (--paired), on one thread and on
+// every core.
 
 #include "CipherRegistration.h"
 #include "KeyFile.h"
@@ -60,6 +64,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <time.h>
 
 using namespace varnel;
 using layout::kBlockSize;
@@ -173,6 +179,14 @@ bool essentialFloor()
     return essentialFromPem(pem().data(), pem().size());
 }
 
+// The floor of getKeyHashFromBinaryKey once the cipher registration that
+// it owes its hosts is counted in.
+bool essentialRegisteredFloor()
+{
+    registerAes256Cbc();
+    return essentialFloor();
+}
+
 bool essentialModulusFloor()
 {
     const std::vector<unsigned char> &bytes = modulusBytes();
@@ -247,6 +261,12 @@ bool partKeyHash()
     return essentialHash(modulus(), keyHash);
 }
 
+bool partKeyHashRegistered()
+{
+    registerAes256Cbc();
+    return partKeyHash();
+}
+
 bool partRegistration()
 {
     registerAes256Cbc();
@@ -300,6 +320,7 @@ struct Step {
 const Step kSteps[] = {
     {"Floor/BareRead", bareRead},
     {"Floor/Essential", essentialFloor},
+    {"Floor/EssentialRegistered", essentialRegisteredFloor},
     {"Library/FromBuffer", fromBuffer},
     {"C/Pem", cPem},
     {"Floor/EssentialModulus", essentialModulusFloor},
@@ -309,6 +330,7 @@ const Step kSteps[] = {
     {"C/File", cFile},
     {"Library/Generate", generate},
     {"Part/KeyHash", partKeyHash},
+    {"Part/KeyHashRegistered", partKeyHashRegistered},
     {"Part/Registration", partRegistration},
     {"Part/OpenSslReady", partOpenSslReady},
     {"Part/KeyHashText", partKeyHashText},
@@ -395,6 +417,13 @@ const Step *stepNamed(const std::string &name)
     return nullptr;
 }
 
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // Lets a fixed number of threads pass only all together, again and again.
 class Barrier {
 public:
@@ -422,47 +451,69 @@ private:
 
 // --paired CALL FLOOR THREADS SECONDS: THREADS threads make the steps CALL
 // and FLOOR in turn, all threads in the same phase: every thread makes a
-// batch of one step (about 20 ms of calls), then all of them a batch of the
-// other, the first step changing from round to round, for SECONDS in all.
+// batch of one step (sized to about 20 ms with all threads busy), then all
+// of them a batch of the other, the first step changing from round to round,
+// for SECONDS in all.
 // Each phase is timed on the wall clock from the moment all threads start
 // it to the moment the last one is done. Both steps thus meet the same load
 // of the machine, however it changes, and the same contention among the
 // threads. Prints the nanoseconds per call of each (a phase's time over its
-// calls on one thread), summed over the rounds, and the median of the
-// rounds' ratios of CALL to FLOOR.
+// calls on one thread), summed over the rounds, and the medians of the
+// rounds' ratios of CALL to FLOOR: of the wall-clock times, and of the CPU
+// times of the process (which leave out the time that other programs take,
+// and the time that a thread waits for a lock asleep).
 int runPaired(const Step &call, const Step &floor, int threadCount, double seconds)
 {
     using Clock = std::chrono::steady_clock;
-    call.call();
-    floor.call();
-    long batch = 1;
-    {
-        const Clock::time_point start = Clock::now();
-        long made = 0;
-        while (Clock::now() - start < std::chrono::milliseconds(50)) {
-            floor.call();
-            ++made;
-        }
-        batch = std::max(1L, made * 20 / 50);
-    }
-    const int rounds = std::max(4, static_cast<int>(seconds / 0.04));
+    constexpr double kPhaseSeconds = 0.02;
     Barrier barrier(threadCount);
     std::atomic<bool> failed{false};
-    std::vector<double> callTimes, floorTimes;
-    const auto work = [&](bool timing) {
+    std::atomic<long> batch{16};
+    struct Times {
+        double wall = 0;
+        double cpu = 0;
+    };
+    std::vector<Times> callTimes, floorTimes;
+    // One phase: every thread makes a batch of `step`; the first thread
+    // times it from the common start to the end of the last batch, on the
+    // wall clock and in the CPU time of the whole process.
+    const auto phase = [&](const Step &step, bool timing) {
+        barrier.wait();
+        const Clock::time_point start = Clock::now();
+        const double cpuStart = timing ? processCpuSeconds() : 0.0;
+        for (long i = 0, count = batch; i < count; ++i) {
+            if (!step.call())
+                failed = true;
+        }
+        barrier.wait();
+        Times times;
+        if (timing) {
+            times.wall = std::chrono::duration<double>(Clock::now() - start).count();
+            times.cpu = processCpuSeconds() - cpuStart;
+        }
+        return times;
+    };
+    int rounds = 0;
+    const auto work = [&](bool first) {
+        // Two phases of each step to warm up; the first thread then sizes
+        // the batches from the last one, all threads busy.
+        phase(call, false);
+        phase(floor, false);
+        phase(call, false);
+        const double warm = phase(floor, first).wall;
+        if (first) {
+            const double scaled = static_cast<double>(batch.load()) * kPhaseSeconds / std::max(warm, 1e-6);
+            batch = std::max(1L, static_cast<long>(scaled));
+            rounds = std::max(4, static_cast<int>(seconds / (2 * kPhaseSeconds)));
+        }
+        barrier.wait();
         for (int round = 0; round < rounds; ++round) {
-            for (int phase = 0; phase < 2; ++phase) {
-                const bool callPhase = (phase == 0) == (round % 2 == 0);
-                const Step &step = callPhase ? call : floor;
-                barrier.wait();
-                const Clock::time_point start = Clock::now();
-                for (long i = 0; i < batch; ++i) {
-                    if (!step.call())
-                        failed = true;
-                }
-                barrier.wait();
-                if (timing)
-                    (callPhase ? callTimes : floorTimes).push_back(std::chrono::duration<double>(Clock::now() - start).count());
+            for (int half = 0; half < 2; ++half) {
+                const bool callFirst = round % 2 == 0;
+                const bool callPhase = (half == 0) == callFirst;
+                const Times times = phase(callPhase ? call : floor, first);
+                if (first)
+                    (callPhase ? callTimes : floorTimes).push_back(times);
             }
         }
     };
@@ -474,17 +525,21 @@ int runPaired(const Step &call, const Step &floor, int threadCount, double secon
         thread.join();
     if (failed)
         return 1;
-    std::vector<double> ratios;
+    std::vector<double> wallRatios, cpuRatios;
     double callTotal = 0, floorTotal = 0;
     for (int round = 0; round < rounds; ++round) {
-        ratios.push_back(callTimes[round] / floorTimes[round]);
-        callTotal += callTimes[round];
-        floorTotal += floorTimes[round];
+        wallRatios.push_back(callTimes[round].wall / floorTimes[round].wall);
+        cpuRatios.push_back(callTimes[round].cpu / floorTimes[round].cpu);
+        callTotal += callTimes[round].wall;
+        floorTotal += floorTimes[round].wall;
     }
-    std::sort(ratios.begin(), ratios.end());
-    const double calls = static_cast<double>(batch) * rounds;
-    std::printf("%s %s %d %.1f %.1f %.4f\n", call.name, floor.name, threadCount, callTotal * 1e9 / calls,
-                floorTotal * 1e9 / calls, ratios[ratios.size() / 2]);
+    const auto median = [](std::vector<double> &values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    const double calls = static_cast<double>(batch.load()) * rounds;
+    std::printf("%s %s %d %.1f %.1f %.4f %.4f\n", call.name, floor.name, threadCount, callTotal * 1e9 / calls,
+                floorTotal * 1e9 / calls, median(wallRatios), median(cpuRatios));
     return 0;
 }
 

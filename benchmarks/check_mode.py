@@ -50,8 +50,12 @@ def timed(command, cwd, repetitions, core, timeout, result):
     if first > 10 * GOAL_SECONDS or repetitions <= 1:
         return first
     if shutil.which("hyperfine"):
-        subprocess.run([*pinned, "hyperfine", "-N", "--runs", str(repetitions), "--export-json", result,
-                        shlex.join(command)], cwd=cwd, stdout=subprocess.DEVNULL, check=True)
+        # Its warnings about outliers go with its output; a failure is told.
+        run = subprocess.run([*pinned, "hyperfine", "-N", "--warmup", "1", "--runs", str(repetitions),
+                              "--export-json", result, shlex.join(command)],
+                             cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        if run.returncode != 0:
+            sys.exit(run.stderr)
         with open(result) as f:
             return json.load(f)["results"][0]["median"]
     times = []

@@ -15,7 +15,7 @@ set(varnel_pkgconfig_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 # runs from any prefix, also after it has been moved (a DESTDIR staging
 # folder). In a default folder nothing is added.
 list(FIND CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES "${CMAKE_INSTALL_FULL_LIBDIR}" varnel_libdir_is_default)
-if(varnel_libdir_is_default EQUAL -1 AND NOT WIN32 AND NOT APPLE)
+if(varnel_libdir_is_default EQUAL -1 AND NOT WIN32 AND NOT APPLE AND VARNEL_WITH_QT)
     set_target_properties(Varnel Tessik PROPERTIES INSTALL_RPATH "$ORIGIN")
     if(TARGET varnel-keyhash)
         file(RELATIVE_PATH varnel_bin_to_lib "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_LIBDIR}")
@@ -23,15 +23,25 @@ if(varnel_libdir_is_default EQUAL -1 AND NOT WIN32 AND NOT APPLE)
     endif()
 endif()
 
-install(EXPORT VarnelTargets
-    NAMESPACE Varnel::
-    FILE ${VARNEL_PACKAGE_NAME}Targets.cmake
-    DESTINATION ${varnel_cmake_dir})
-# The same package for the build folder: a host can set Varnel_DIR (or
-# VarnelQt6_DIR) to it and use the libraries without installing them.
-export(EXPORT VarnelTargets
-    NAMESPACE Varnel::
-    FILE ${PROJECT_BINARY_DIR}/${VARNEL_PACKAGE_NAME}Targets.cmake)
+# Two sets of targets, so that a host of the C library alone needs no Qt:
+# Varnel::Varnel and Varnel::Tessik (the components Varnel and Tessik), and
+# Varnel::C (the component C). The same package for the build folder: a host
+# can set Varnel_DIR (or VarnelQt6_DIR) to it and use the libraries without
+# installing them.
+set(varnel_export_sets VarnelCTargets)
+if(VARNEL_WITH_QT)
+    list(APPEND varnel_export_sets VarnelTargets)
+endif()
+foreach(export_set IN LISTS varnel_export_sets)
+    string(REPLACE "Varnel" "${VARNEL_PACKAGE_NAME}" export_file "${export_set}")
+    install(EXPORT ${export_set}
+        NAMESPACE Varnel::
+        FILE ${export_file}.cmake
+        DESTINATION ${varnel_cmake_dir})
+    export(EXPORT ${export_set}
+        NAMESPACE Varnel::
+        FILE ${PROJECT_BINARY_DIR}/${export_file}.cmake)
+endforeach()
 
 configure_package_config_file(
     ${CMAKE_CURRENT_LIST_DIR}/VarnelConfig.cmake.in
@@ -57,5 +67,10 @@ file(RELATIVE_PATH varnel_pc_prefix
 string(REGEX REPLACE "/$" "" varnel_pc_prefix "${varnel_pc_prefix}")
 file(RELATIVE_PATH varnel_pc_libdir "${CMAKE_INSTALL_PREFIX}" "${CMAKE_INSTALL_FULL_LIBDIR}")
 file(RELATIVE_PATH varnel_pc_includedir "${CMAKE_INSTALL_PREFIX}" "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
-configure_file(${CMAKE_CURRENT_LIST_DIR}/varnel.pc.in ${PROJECT_BINARY_DIR}/${VARNEL_PKGCONFIG_NAME}.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/${VARNEL_PKGCONFIG_NAME}.pc DESTINATION ${varnel_pkgconfig_dir})
+if(VARNEL_WITH_QT)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/varnel.pc.in ${PROJECT_BINARY_DIR}/${VARNEL_PKGCONFIG_NAME}.pc @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/${VARNEL_PKGCONFIG_NAME}.pc DESTINATION ${varnel_pkgconfig_dir})
+endif()
+# The C library's own, the same for every build: it has no Qt in it.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/varnel-c.pc.in ${PROJECT_BINARY_DIR}/varnel-c.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/varnel-c.pc DESTINATION ${varnel_pkgconfig_dir})

@@ -8,8 +8,10 @@
 # the RSA calls take OpenSSL's key objects), a CMake package and pkg-config
 # files that find them there, a tool-chain file that finds the package, the
 # project's documentation, and the licence texts and source offer of every
-# DLL from another project. Every module in the archive's bin/ is stripped of
-# its debug sections.
+# DLL from another project. Beside them the C interface for any host, 32- and
+# 64-bit: varnel-c.dll in bin/ and bin64/, its MinGW and MSVC import
+# libraries in lib/ and lib64/, include/varnel.h. Every module in the
+# archive's bin/ and bin64/ is stripped of its debug sections.
 
 if(NOT WIN32 OR NOT varnel_is_top_level)
     return()
@@ -43,6 +45,36 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/VarnelBundledDependencies.cmake
 # does not reach the unpacked archive: this one has the archive among them.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/toolchains/sdk-i686-w64-mingw32.cmake
     DESTINATION toolchain RENAME i686-w64-mingw32.cmake)
+
+# --- the C interface for 64-bit hosts --------------------------------------------
+# bin/varnel-c.dll, its import libraries and include/varnel.h are this
+# build's. The x86_64 build of varnel-c.dll comes from a build of its own in
+# x86_64/build, with the x86_64 tool-chain file and without Qt, which the
+# archive target makes: bin64/varnel-c.dll and its two import libraries in
+# lib64/. (Its steps' stamps are in x86_64/ too.)
+include(ExternalProject)
+set(varnel_x86_64_build ${PROJECT_BINARY_DIR}/x86_64/build)
+ExternalProject_Add(varnel_c_x86_64
+    PREFIX ${PROJECT_BINARY_DIR}/x86_64
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${varnel_x86_64_build}
+    CMAKE_ARGS
+        -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/x86_64-w64-mingw32.cmake
+        -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+        -DVARNEL_WITH_QT=OFF -DVARNEL_BUILD_TESTS=OFF -DVARNEL_INSTALL=OFF
+    BUILD_COMMAND ${CMAKE_COMMAND} --build ${varnel_x86_64_build} --target VarnelC varnel_c_msvc_import_library
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+    EXCLUDE_FROM_ALL ON)
+# Present once the archive target has made them.
+install(PROGRAMS ${varnel_x86_64_build}/bin/varnel-c.dll DESTINATION bin64 OPTIONAL)
+install(FILES ${varnel_x86_64_build}/src/c/libvarnel-c.dll.a ${varnel_x86_64_build}/src/c/varnel-c.lib
+    DESTINATION lib64 OPTIONAL)
+find_program(VARNEL_X86_64_STRIP NAMES x86_64-w64-mingw32-strip)
+if(NOT VARNEL_X86_64_STRIP)
+    message(FATAL_ERROR "The Windows SDK archive needs x86_64-w64-mingw32-strip "
+                        "(scripts/windows/install-toolchain.sh installs it)")
+endif()
 
 # --- licence texts and source offer ---------------------------------------------
 # The Qt and OpenSSL DLLs are built from Debian's source packages (their
@@ -94,6 +126,15 @@ varnel_built_source_version(QT_SOURCE_VERSION qtbase)
 varnel_built_source_version(OPENSSL_SOURCE_VERSION openssl)
 varnel_installed_package(GCC_RUNTIME gcc-mingw-w64-i686-posix-runtime)
 varnel_installed_package(MINGW_RUNTIME mingw-w64-i686-dev)
+# varnel-c.dll links the static GCC run-time and winpthreads of the same
+# source packages, for bin64/ of their x86_64 builds.
+varnel_installed_package(GCC_X86_64 gcc-mingw-w64-x86-64-posix)
+varnel_installed_package(MINGW_X86_64 mingw-w64-x86-64-dev)
+if(NOT GCC_X86_64_SOURCE_VERSION STREQUAL GCC_RUNTIME_SOURCE_VERSION
+   OR NOT MINGW_X86_64_SOURCE_VERSION STREQUAL MINGW_RUNTIME_SOURCE_VERSION)
+    message(FATAL_ERROR "The i686 and x86_64 MinGW-w64 tool chains come from different source versions: "
+        "the notices name one (install both from the same Debian release)")
+endif()
 # gcc-mingw-w64 builds the GCC of Debian's gcc-<major> source package, whose
 # version leads its own: 12.2.0-14+deb12u1+25.2+b1 is gcc-12 12.2.0-14+deb12u1.
 string(FIND "${GCC_RUNTIME_VERSION}" "+${GCC_RUNTIME_SOURCE_VERSION}" varnel_gcc_end REVERSE)
@@ -169,11 +210,13 @@ add_custom_target(win32_archive
     COMMAND ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${varnel_sdk_stage}/${varnel_sdk_name}
     COMMAND /bin/bash ${PROJECT_SOURCE_DIR}/scripts/windows/strip-debug.sh
             ${CMAKE_STRIP} ${varnel_sdk_stage}/${varnel_sdk_name}/${CMAKE_INSTALL_BINDIR}
+    COMMAND /bin/bash ${PROJECT_SOURCE_DIR}/scripts/windows/strip-debug.sh
+            ${VARNEL_X86_64_STRIP} ${varnel_sdk_stage}/${varnel_sdk_name}/bin64
     COMMAND ${VARNEL_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/windows/make-zip.py
             ${varnel_sdk_stage} ${varnel_sdk_name} ${VARNEL_SDK_ARCHIVE}
     COMMENT "Making ${varnel_sdk_name}.zip"
     VERBATIM)
-add_dependencies(win32_archive Varnel Tessik)
+add_dependencies(win32_archive Varnel Tessik VarnelC varnel_c_msvc_import_library varnel_c_x86_64)
 if(TARGET varnel-keyhash)
     add_dependencies(win32_archive varnel-keyhash)
 endif()

@@ -6,9 +6,16 @@
 # DLLs that the programs need.
 
 # Debian's wine32 ships the loader as /usr/lib/wine/wine (and the wineserver
-# launcher beside it); the wine package adds /usr/bin/wine.
-find_program(VARNEL_WINE NAMES wine PATHS /usr/lib/wine NO_DEFAULT_PATH)
-find_program(VARNEL_WINE NAMES wine)
+# launcher beside it); the wine package adds /usr/bin/wine. 64-bit programs
+# need wine64's loader, which also makes the Wine prefix a 64-bit one.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(_varnel_wine_loader wine64)
+else()
+  set(_varnel_wine_loader wine)
+endif()
+find_program(VARNEL_WINE NAMES ${_varnel_wine_loader} PATHS /usr/lib/wine NO_DEFAULT_PATH)
+find_program(VARNEL_WINE NAMES ${_varnel_wine_loader})
+unset(_varnel_wine_loader)
 find_program(VARNEL_WINESERVER NAMES wineserver PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(VARNEL_WINESERVER NAMES wineserver)
 find_program(VARNEL_FLOCK NAMES flock)

@@ -36,10 +36,9 @@
  * the _w functions with UTF-16).
  */
 
+/* size_t, and wchar_t for the Windows path functions: stddef.h, which every
+   compiler has even without a C library (freestanding), is all it needs. */
 #include <stddef.h>
-#if defined(_WIN32)
-#include <wchar.h>
-#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -123,9 +122,9 @@ VARNEL_C_API varnel_status VARNEL_C_CALL varnel_key_hash_file_w(const wchar_t *p
 VARNEL_C_API varnel_status VARNEL_C_CALL varnel_key_block_file_w(const wchar_t *path, unsigned char *block);
 #endif
 
-/* The release ("1.0.0.0") and the moment of the build ("Tuesday May 11th
-   2021, 04:05:48 UTC"), the same as libVarnel's: constant text owned by the
-   library, valid while it is loaded. */
+/* The release ("1.0.0.0") and the moment this library was built ("Tuesday
+   May 11th 2021, 04:05:48 UTC"), in libVarnel's forms: constant text owned
+   by the library, valid while it is loaded. */
 VARNEL_C_API const char *VARNEL_C_CALL varnel_version(void);
 VARNEL_C_API const char *VARNEL_C_CALL varnel_build_date(void);
 

@@ -4,7 +4,7 @@
 # that are missing. As root it runs apt-get; otherwise it prints the apt-get
 # line to run and fails.
 #
-#   scripts/install-deps.sh [build] [tests] [token] [benchmarks] [fuzz] [qt6] [debian] [reproducible]
+#   scripts/install-deps.sh [build] [tests] [token] [hosts] [benchmarks] [fuzz] [qt6] [debian] [reproducible]
 set -euo pipefail
 # shellcheck source=scripts/lib/common.sh
 source "$(dirname "$0")/lib/common.sh"
@@ -18,7 +18,11 @@ declare -A groups=(
     [benchmarks]="libbenchmark-dev valgrind python3-cryptography hyperfine"
     [fuzz]="clang libclang-rt-14-dev"
     [qt6]="qt6-base-dev"
-    [debian]="build-essential debhelper dpkg-dev fakeroot lintian"
+    # The hosts of the C library in other languages: Mono for the P/Invoke
+    # host, pytest and an offline pip install for the Python module (rustc
+    # comes with the machine's Rust tool chain, when there is one).
+    [hosts]="mono-mcs mono-runtime python3-pytest python3-pip python3-setuptools python3-wheel"
+    [debian]="build-essential debhelper dpkg-dev fakeroot lintian dh-python pybuild-plugin-pyproject python3-all python3-setuptools"
     [reproducible]="diffoscope-minimal"
 )
 

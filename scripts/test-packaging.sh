@@ -19,7 +19,7 @@ source scripts/lib/common.sh
 use_jobs
 build="build-test/packaging"
 key=examples/example-public-key.pem
-debian_packages=(libvarnel1 libtessik1 libvarnel-dev varnel-keyhash)
+debian_packages=(libvarnel1 libtessik1 libvarnel-dev varnel-keyhash libvarnel-c1 libvarnel-c-dev python3-varnel)
 
 work=$(mktemp -d)
 # As a build folder usually is, the copy that the packages are built in is
@@ -53,7 +53,7 @@ expect_output() {
 stage "Installing dependencies"
 # tests for the test suite of the package build, qt6 for the host that uses
 # the other Qt major version.
-scripts/install-deps.sh build tests qt6 debian
+scripts/install-deps.sh build tests hosts qt6 debian
 
 expected_hash=$(expected_hash "$key")
 
@@ -75,6 +75,9 @@ include/Varnel/Converter.h
 include/Varnel/KeyHashHelper.h
 include/Varnel/VarnelExport.h
 include/Varnel/VarnelLib.h
+include/varnel.h
+lib/cmake/Varnel/VarnelCTargets-relwithdebinfo.cmake
+lib/cmake/Varnel/VarnelCTargets.cmake
 lib/cmake/Varnel/VarnelConfig.cmake
 lib/cmake/Varnel/VarnelConfigVersion.cmake
 lib/cmake/Varnel/VarnelTargets-relwithdebinfo.cmake
@@ -85,6 +88,10 @@ lib/libTessik.so.1.0.0
 lib/libVarnel.so
 lib/libVarnel.so.1
 lib/libVarnel.so.1.0.0
+lib/libvarnel-c.so
+lib/libvarnel-c.so.1
+lib/libvarnel-c.so.1.0.0
+lib/pkgconfig/varnel-c.pc
 lib/pkgconfig/varnel.pc
 share/bash-completion/completions/varnel-keyhash
 share/man/man1/varnel-keyhash.1
@@ -93,7 +100,7 @@ installed_files=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C s
 [[ $installed_files == "$expected_files" ]] ||
     fail "installed files differ from the expected ones:
 $(diff <(echo "$expected_files") <(echo "$installed_files"))"
-for library in Varnel Tessik; do
+for library in Varnel Tessik varnel-c; do
     [[ $(readlink "$prefix/lib/lib$library.so") == "lib$library.so.1" &&
        $(readlink "$prefix/lib/lib$library.so.1") == "lib$library.so.1.0.0" ]] ||
         fail "lib$library.so links do not lead development link -> SONAME -> file"
@@ -103,6 +110,32 @@ echo "Installed files and links are as expected."
 # The installed tool finds its libraries by itself, wherever the tree is.
 expect_output "$expected_hash  $key" "$prefix/bin/varnel-keyhash" "$key"
 echo "Installed varnel-keyhash: $expected_hash"
+
+stage "The C library alone, built without Qt"
+# -DVARNEL_WITH_QT=OFF builds and installs the C library, its header, its
+# .pc file and the CMake package with the component C alone; a C host takes
+# it in through that package.
+c_only=$work/c-only
+cmake -S . -B "$build-c-only" -DVARNEL_WITH_QT=OFF -DVARNEL_BUILD_TESTS=OFF >"$work/c-only-configure.log" ||
+    { cat "$work/c-only-configure.log"; fail "the build without Qt does not configure"; }
+cmake --build "$build-c-only" -j"$jobs" >"$work/c-only-build.log" ||
+    { cat "$work/c-only-build.log"; fail "the build without Qt does not build"; }
+cmake --install "$build-c-only" --prefix "$c_only" >"$work/c-only-install.log"
+expected_c_files="include/varnel.h
+lib/cmake/Varnel/VarnelCTargets-relwithdebinfo.cmake
+lib/cmake/Varnel/VarnelCTargets.cmake
+lib/cmake/Varnel/VarnelConfig.cmake
+lib/cmake/Varnel/VarnelConfigVersion.cmake
+lib/libvarnel-c.so
+lib/libvarnel-c.so.1
+lib/libvarnel-c.so.1.0.0
+lib/pkgconfig/varnel-c.pc"
+installed_c_files=$(cd "$c_only" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
+[[ $installed_c_files == "$expected_c_files" ]] ||
+    fail "the build without Qt installs other files than the expected ones:
+$(diff <(echo "$expected_c_files") <(echo "$installed_c_files"))"
+cmake -DHOST=cmake -DWORK="$work/c-only-host" -DSOURCE_DIR="$PWD" -DVERSION="$version" -DPREFIX="$c_only" \
+    -DGCC="$(command -v gcc)" -P tests/consumers/c-interface/CHostTest.cmake
 
 stage "Man page"
 # Formats without a warning, and names every option of --help.
@@ -208,6 +241,22 @@ else
         cmake -DMODE=$mode -DWORK="$work/hosts-system/$mode" -DSOURCE_DIR="$PWD" -DVERSION="$version" \
             -DQT_MAJOR=5 -P tests/consumers/HostTest.cmake
     done
+    # The hosts of the C library, with the system's varnel-c.pc, CMake
+    # package and Python module (python3-varnel).
+    rustc=$(command -v rustc || echo "$HOME/.cargo/bin/rustc")
+    for host in c99 cmake rust mono python; do
+        cmake -DHOST=$host -DWORK="$work/hosts-system/c-$host" -DSOURCE_DIR="$PWD" -DVERSION="$version" \
+            -DPYTHON_MODULE=installed -DGCC="$(command -v gcc)" -DRUSTC="$rustc" -DMCS="$(command -v mcs)" \
+            -DMONO="$(command -v mono)" -DPYTHON=/usr/bin/python3 -DREADELF="$(command -v readelf)" \
+            -P tests/consumers/c-interface/CHostTest.cmake
+    done
+    # The module's own tests, against the installed module and library.
+    python_tests=$PWD/python/tests
+    (cd "$work" && PYTHONDONTWRITEBYTECODE=1 VARNEL_EXPECTED_VERSION="$version" \
+        /usr/bin/python3 -m pytest -q -p no:cacheprovider "$python_tests") ||
+        fail "the Python module's tests fail against python3-varnel"
+    /usr/bin/python3 -c 'import varnel, sys; sys.exit(not varnel.__file__.startswith("/usr/lib/python3/"))' ||
+        fail "the tests did not take the installed python3-varnel"
 fi
 
 echo

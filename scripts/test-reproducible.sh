@@ -96,7 +96,7 @@ compare() {
     local sums=$out/${label// /-}.sha256
     (cd "$a" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 -r sha256sum) >"$sums"
     echo "$label: both builds are identical ($(wc -l <"$sums") files, SHA-256 of each in $sums):"
-    grep -E '(\.(dll|exe|a|zip|deb)|\.so\.[0-9.]+|/bin/varnel-keyhash|SHA256SUMS)$' "$sums" | sed 's/^/  /'
+    grep -E '(\.(dll|exe|a|lib|zip|deb)|\.so\.[0-9.]+|/bin/varnel-keyhash|SHA256SUMS)$' "$sums" | sed 's/^/  /'
 }
 
 rm -rf "$out"

@@ -10,13 +10,13 @@ source scripts/lib/common.sh
 use_jobs
 
 stage "Installing dependencies"
-scripts/install-deps.sh build tests token fuzz qt6 debian
+scripts/install-deps.sh build tests token hosts fuzz qt6 debian
 # The Windows cross build: MinGW-w64 and Wine, then OpenSSL and Qt 5 Core
 # cross-built into a cache outside the tree (only the first time).
 scripts/windows/install-toolchain.sh
 scripts/windows/build-deps.sh
 
-for preset in linux asan tsan fuzz qt6 windows; do
+for preset in linux asan tsan fuzz qt6 windows windows64; do
     stage "Workflow preset $preset"
     cmake --workflow --preset "$preset"
 done

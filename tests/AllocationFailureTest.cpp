@@ -14,6 +14,7 @@
 // systems, where the program's operator serves the library too).
 
 #include "OpenSslAllocations.h"
+#include "CapturedOutput.h"
 #include "TestData.h"
 
 #include <KeyHashHelper.h>
@@ -141,15 +142,7 @@ void expectNoWrongAnswer(const Injection &injection)
         EXPECT_NE(answer.first.rfind("WRONG", 0), 0u) << answer.second << " times: " << answer.first;
 }
 
-// Runs `call` and returns what it printed on standard output.
-template <typename F>
-std::string printedBy(F call)
-{
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    call();
-    return testing::internal::GetCapturedStdout();
-}
+using testoutput::printedBy;
 
 // The answer of a key source for a key whose hash is `expected` ("refused:..."
 // when it has none). Only a key without a hash may print the message.

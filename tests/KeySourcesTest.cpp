@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The key hash text of PEM keys read from files and from memory.
 
+#include "CapturedOutput.h"
 #include "TestData.h"
 
 #include <KeyHashHelper.h>
@@ -34,14 +35,7 @@ QString hashOfBuffer(const std::string &bytes)
     return KeyHashHelper::getKeyHashFromBinaryKey(bytes.data(), static_cast<unsigned int>(bytes.size()));
 }
 
-// Runs `call` and returns what it printed on standard output.
-template <typename Call>
-std::string printedBy(Call call)
-{
-    testing::internal::CaptureStdout();
-    call();
-    return testing::internal::GetCapturedStdout();
-}
+using testoutput::printedBy;
 
 } // namespace
 

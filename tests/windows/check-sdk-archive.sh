@@ -9,11 +9,15 @@
 # archive's tool-chain file with CMAKE_PREFIX_PATH; a tool-chain file as users
 # write them with Varnel_DIR; pkg-config), and runs them and
 # varnel-keyhash.exe under Wine from the archive's bin/ folder, where the
-# DLLs come only from the archive.
+# DLLs come only from the archive. The C interface likewise: varnel-c.dll of
+# bin/ and bin64/ as module files, and C hosts built against the archive's
+# header and import libraries (for the MSVC ABI with clang and lld-link, and
+# with MinGW's gcc), run from bin/ with WINE and from bin64/ with WINE64 in a
+# 64-bit prefix of its own, WINEPREFIX64.
 #
-#   check-sdk-archive.sh BUILD_DIR SOURCE_DIR WORK_DIR WINE WINESERVER WINEPREFIX
+#   check-sdk-archive.sh BUILD_DIR SOURCE_DIR WORK_DIR WINE WINESERVER WINEPREFIX WINE64 WINEPREFIX64
 set -euo pipefail
-build=$1 source=$2 work=$3 wine=$4 wineserver=$5
+build=$1 source=$2 work=$3 wine=$4 wineserver=$5 wine64=$7 wineprefix64=$8
 # shellcheck source=scripts/lib/wine.sh
 . "$source/scripts/lib/wine.sh"
 varnel_wine_environment "$6"
@@ -55,13 +59,19 @@ for file in bin/libVarnel.dll bin/libTessik.dll bin/varnel-keyhash.exe \
             $doc/README.md $doc/LICENSE $doc/docs/windows.md $doc/docs/tool.md $doc/docs/releases.md \
             $doc/third-party/NOTICES.txt $doc/third-party/qtbase/LGPL-3 \
             $doc/third-party/openssl/Apache-2.0 $doc/third-party/gcc-runtime/copyright \
-            $doc/third-party/winpthreads/copyright; do
+            $doc/third-party/winpthreads/copyright \
+            bin/varnel-c.dll bin64/varnel-c.dll include/varnel.h \
+            lib/libvarnel-c.dll.a lib/varnel-c.lib lib64/libvarnel-c.dll.a lib64/varnel-c.lib; do
     [[ -f $sdk/$file ]] || fail "$name.zip holds no $file"
 done
+for page in "$source"/docs/*.md; do
+    [[ -f $sdk/$doc/docs/${page##*/} ]] || fail "$name.zip holds no docs/${page##*/}"
+done
 
-# Every module in bin/ without debug sections.
-for module in "$sdk"/bin/*.dll "$sdk"/bin/*.exe; do
-    sections=$(i686-w64-mingw32-objdump -h "$module") || fail "objdump cannot read ${module#"$sdk"/}"
+# Every module in bin/ and bin64/ without debug sections.
+for module in "$sdk"/bin/*.dll "$sdk"/bin/*.exe "$sdk"/bin64/*.dll; do
+    [[ $module == "$sdk"/bin64/* ]] && objdump=x86_64-w64-mingw32-objdump || objdump=i686-w64-mingw32-objdump
+    sections=$($objdump -h "$module") || fail "objdump cannot read ${module#"$sdk"/}"
     if grep -q ' \.debug' <<<"$sections"; then
         fail "${module#"$sdk"/} carries debug sections"
     fi
@@ -71,6 +81,11 @@ done
 # manifest and imports.
 /usr/bin/python3 "$source/tests/windows/check_module.py" "$sdk/bin/libVarnel.dll" "$version" \
     "$source/src/VarnelLib.manifest" >/dev/null || fail "the archive's libVarnel.dll is not the module it should be"
+# And each varnel-c.dll its imports (system DLLs alone), exports and version record.
+for machine in i686:bin x86_64:bin64; do
+    /usr/bin/python3 "$source/tests/windows/c-dll/check_c_module.py" "$sdk/${machine#*:}/varnel-c.dll" "$version" \
+        "${machine%%:*}" "$sdk/include/varnel.h" || fail "the archive's ${machine#*:}/varnel-c.dll is not the module it should be"
+done
 
 # Every relative link of the shipped pages leads to a file in the archive.
 while IFS= read -r -d '' page; do
@@ -114,6 +129,39 @@ cp "$work/with-own-toolchain/keyhash-host.exe" "$sdk/bin/keyhash-host-own-toolch
     i686-w64-mingw32-g++-posix "$consumers/keyhash-host.cpp" $(pkg-config --cflags --libs varnel) \
         -o "$sdk/bin/keyhash-host-pkg-config.exe"
 ) >"$work/pkg-config.log" 2>&1 || { cat "$work/pkg-config.log"; fail "the pkg-config host does not build against the archive"; }
+# The C hosts, each against the archive's header and one import library.
+c_hosts=$source/tests/windows/c-dll
+functions=$(grep -c '^VARNEL_C_API ' "$sdk/include/varnel.h")
+c_host_build() { # MACHINE PROGRAM: PROGRAM in bin/ (i686) or bin64/ (x86_64)
+    local machine=$1 program=$2 triple=$1-w64-mingw32 bin=bin lib=lib flags
+    [[ $machine == x86_64 ]] && bin=bin64 lib=lib64
+    flags=(-std=c99 -O2 -Wall -Wextra -Werror -DVARNEL_HEADER_FUNCTION_COUNT="$functions" -I"$sdk/include")
+    case $program in
+        c-host-mingw.exe)
+            "$triple-gcc" "${flags[@]}" "$c_hosts"/{Host.c,ImportedApi.c,MingwEntry.c} -L"$sdk/$lib" -lvarnel-c \
+                -o "$sdk/$bin/$program" ;;
+        c-host-msvc.exe)
+            local object objects=()
+            for object in Host ImportedApi MsvcEntry; do
+                clang --target="$machine-pc-windows-msvc" -ffreestanding -fno-stack-protector "${flags[@]}" \
+                    -c "$c_hosts/$object.c" -o "$work/$machine-$object.obj"
+                objects+=("$work/$machine-$object.obj")
+            done
+            lld-link /nologo /subsystem:console /entry:mainCRTStartup /nodefaultlib \
+                $([[ $machine == i686 ]] && echo /safeseh:no) "${objects[@]}" "$sdk/$lib/varnel-c.lib" \
+                "$("$triple-gcc" -print-file-name=libkernel32.a)" /out:"$sdk/$bin/$program" ;;
+    esac
+}
+for machine in i686 x86_64; do
+    for program in c-host-msvc.exe c-host-mingw.exe; do
+        c_host_build "$machine" "$program" >"$work/$machine-$program.log" 2>&1 ||
+            { cat "$work/$machine-$program.log"; fail "the C host $program ($machine) does not build against the archive"; }
+    done
+done
+# A key object of the archive's libcrypto-3.dll, handed to varnel-c.dll.
+i686-w64-mingw32-gcc -std=c99 -Wall -Wextra -Werror -I"$sdk/include" "$c_hosts/PkeyHost.c" \
+    -L"$sdk/lib" -lvarnel-c -lcrypto -o "$sdk/bin/c-host-pkey.exe" >"$work/pkey.log" 2>&1 ||
+    { cat "$work/pkey.log"; fail "the key object host does not build against the archive"; }
 cp "$source/$key" "$work/key.pem"
 
 # The session runs before the programs whose output is read, as in the build.
@@ -133,3 +181,23 @@ keyhash-host-pkg-config.exe|$expected_hash;libVarnel $version
 key-object-host.exe|$expected_hash
 varnel-keyhash.exe|$expected_hash  ../../key.pem
 EOF
+
+# The C hosts from bin/ and, in a 64-bit Wine prefix, from bin64/.
+got=$("$wine" c-host-pkey.exe ../../key.pem </dev/null | tr -d '\r') || fail "c-host-pkey.exe failed: $got"
+[[ $got == "$expected_hash" ]] || fail "c-host-pkey.exe printed '$got', not '$expected_hash'"
+echo "c-host-pkey.exe, from the archive's bin/: $expected_hash"
+c_script=$(printf 'bind\nversion\nhash-file\t..\\..\\key.pem\nhash-file-w\t..\\..\\key.pem\n')
+c_expected=$(printf 'bound all %s functions of the header\n%s\n%s\n%s' "$functions" "$version" "$expected_hash" "$expected_hash")
+for program in c-host-msvc.exe c-host-mingw.exe; do
+    got=$("$wine" "$program" <<<"$c_script" | tr -d '\r') || fail "$program failed: $got"
+    [[ $got == "$c_expected" ]] || fail "$program printed '$got', not '$c_expected'"
+    echo "$program, from the archive's bin/: $expected_hash"
+done
+cd "$sdk/bin64"
+varnel_wine_environment "$wineprefix64"
+varnel_wine_session "$wine64" "$wineserver"
+for program in c-host-msvc.exe c-host-mingw.exe; do
+    got=$("$wine64" "$program" <<<"$c_script" | tr -d '\r') || fail "$program (x86_64) failed: $got"
+    [[ $got == "$c_expected" ]] || fail "$program (x86_64) printed '$got', not '$c_expected'"
+    echo "$program, from the archive's bin64/: $expected_hash"
+done

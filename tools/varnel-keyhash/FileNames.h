@@ -16,6 +16,8 @@
 // that byte. Such names must not reach Qt's own file classes, which would
 // encode them with the locale.
 
+#include "NativePath.h"
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -29,6 +31,12 @@ namespace varnel {
 std::string nameBytes(const QString &name);
 // The reverse of nameBytes; lossless on POSIX systems.
 QString nameFromBytes(const std::string &bytes);
+
+// The name as the system (and the core's key-file opening) takes it: the
+// bytes of the name on POSIX systems, its UTF-16 text on Windows, the same
+// text that every other test and replacement of a name uses. False when it
+// holds a zero character, which names no file.
+bool nativePathOf(const QString &name, core::NativePath &path);
 
 // The program's arguments, its name first, exactly as they were given: on
 // Windows from the UTF-16 command line, elsewhere from `argv` through

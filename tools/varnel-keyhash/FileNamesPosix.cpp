@@ -90,6 +90,12 @@ std::string nameBytes(const QString &name)
     return out;
 }
 
+bool nativePathOf(const QString &name, core::NativePath &path)
+{
+    path = nameBytes(name);
+    return path.find('\0') == std::string::npos;
+}
+
 QString nameFromBytes(const std::string &bytes)
 {
     QString name;

@@ -44,6 +44,12 @@ std::wstring nativeName(const QString &name)
     return name.toStdWString();
 }
 
+bool nativePathOf(const QString &name, core::NativePath &path)
+{
+    path = nativeName(name);
+    return path.find(L'\0') == std::wstring::npos;
+}
+
 std::string nameBytes(const QString &name)
 {
     return name.toUtf8().toStdString();

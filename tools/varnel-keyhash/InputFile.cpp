@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "InputFile.h"
 
+#include "FileNames.h"
+
 #include <cerrno>
 
 namespace varnel {

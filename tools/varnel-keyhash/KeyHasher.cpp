@@ -11,10 +11,6 @@
 #include <cstring>
 #include <vector>
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 namespace varnel {
 namespace {
@@ -132,17 +128,6 @@ InputOutcome hashInput(const unsigned char *data, std::size_t size, bool all, co
 
 } // namespace
 
-bool nativePathOf(const QString &name, core::NativePath &path)
-{
-#if defined(_WIN32)
-    return core::nativePathFromUtf16(reinterpret_cast<const char16_t *>(name.utf16()),
-                                     static_cast<std::size_t>(name.size()), path);
-#else
-    path = nameBytes(name);
-    return true;
-#endif
-}
-
 InputOutcome hashKeys(const unsigned char *data, std::size_t size, bool all)
 {
     return hashInput(data, size, all, std::string());
@@ -152,9 +137,7 @@ ReadFailure readInput(const QString &name, std::size_t limit, std::vector<unsign
 {
     ReadFailure failure;
     if (name == QLatin1String("-")) {
-#if defined(_WIN32)
-        ::_setmode(0, _O_BINARY);
-#endif
+        // In binary mode on every system: the tool's start puts it there.
         failure.opened = true;
         failure.refusal = core::readAtMost(0, limit, bytes, failure.error);
         return failure;

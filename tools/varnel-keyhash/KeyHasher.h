@@ -57,10 +57,6 @@ InputOutcome hashKeys(const unsigned char *data, std::size_t size, bool all);
 // The same for a file; "-" is standard input. Only regular files are read.
 InputOutcome hashKeyFile(const QString &name, bool all);
 
-// The name as the core opens it: the bytes of the name on POSIX systems, its
-// UTF-16 text on Windows; false when it is no valid name there.
-bool nativePathOf(const QString &name, core::NativePath &path);
-
 // Why an input could not be read, as a value.
 struct ReadFailure {
     core::OpenRefusal refusal = core::OpenRefusal::None;

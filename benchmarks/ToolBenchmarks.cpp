@@ -9,8 +9,9 @@
 //                          public-pem.
 //
 // The files come from benchmarks/make_tool_inputs.py: a folder per form under
-// the folder given with --inputs (or VARNEL_TOOL_INPUTS). scripts/bench.sh
-// makes them and prints the ratios.
+// the folder given with --inputs (or VARNEL_TOOL_INPUTS). benchmarks/run_tool.py
+// (the bench preset's target varnel_tool_bench_report) makes them, runs this
+// program and prints the table.
 
 #include "KeyHasher.h"
 

@@ -10,8 +10,9 @@ with Debian's python3-cryptography on the same files, and whole runs of the
 tool and of that script over all files of a form (hyperfine when it is
 there). The files are made once in FOLDER/tool-inputs: VARNEL_TOOL_FILES of
 each form (default 2000). Each benchmark runs VARNEL_BENCH_REPETITIONS times
-(default 5), interleaved at random; the table uses the medians. The raw
-results stay in FOLDER.
+(default 5), interleaved at random; the table uses the medians. Then check
+mode on --all lists of 1,000 and 10,000 keys of one file (check_mode.py). The
+raw results stay in FOLDER.
 """
 
 import argparse
@@ -23,6 +24,7 @@ import subprocess
 import sys
 import time
 
+import check_mode
 from run import machine  # the same machine line as the library's report
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -136,7 +138,11 @@ def main():
     print(flush=True)
     table = subprocess.run([sys.executable, os.path.join(HERE, "tool_ratios.py"), tool_json, python_times,
                             process_times])
-    sys.exit(table.returncode)
+    print(flush=True)
+    # The keys of the check lists: the public key files of the first keys.
+    keys = files_of(inputs, "public-pem")[:16]
+    checked = check_mode.main(["--tool", args.tool, "--keys", *keys, "--out", args.out])
+    sys.exit(table.returncode or checked)
 
 
 if __name__ == "__main__":

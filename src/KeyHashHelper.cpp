@@ -22,23 +22,77 @@ using namespace varnel;
 
 namespace {
 
-// The key hash text of `key`, or the text of 16 zero bytes when there is no
-// key or it has no key hash. The key is released as soon as the hash is
-// written, the buffer once the text is made.
-QString keyHashTextOf(RsaPtr key)
+// The key hash of `key` into `keyHash`, once OpenSSL is known to be ready:
+// what GeneratePublicKeyHashFromPublicKey does after that check, so that the
+// key sources, which have made the check already, do not make it twice.
+int computeKeyHash(const RSA *key, unsigned char *keyHash)
+{
+    registerAes256Cbc();
+    if (!key || !keyHash)
+        return KeyHashHelper::NullKey;
+
+    const BIGNUM *n = nullptr;
+    RSA_get0_key(key, &n, nullptr, nullptr);
+    if (!n || BN_is_zero(n))
+        return KeyHashHelper::CryptoFailure;
+
+    core::Block block;
+    switch (core::blockOf(n, block)) {
+    case core::Status::Written:
+        break;
+    case core::Status::ModulusTooLong:
+        return KeyHashHelper::ModulusTooLong;
+    case core::Status::ModulusTooShort:
+        // The host learns it from the result; the line is what hosts have
+        // always seen on standard output. The process is not ended.
+        printNpTooLargeMessage();
+        return KeyHashHelper::NpTooLarge;
+    default:
+        return KeyHashHelper::CryptoFailure;
+    }
+    core::KeyHash hash;
+    if (!core::keyHashOfBlock(block, hash))
+        return KeyHashHelper::CryptoFailure;
+    std::memcpy(keyHash, hash.data(), hash.size());
+    return KeyHashHelper::KeyHashWritten;
+}
+
+// The text of what `fill` leaves in a key hash buffer of zeros: 32 hex
+// digits. The buffer is released once the text is made.
+template <typename Fill>
+QString keyHashText(Fill fill)
 {
     const std::unique_ptr<unsigned char[]> keyHash(new unsigned char[KeyHashHelper::KeyHashSize]());
-    unsigned char *buffer = keyHash.get();
-    KeyHashHelper::GeneratePublicKeyHashFromPublicKey(key.get(), buffer);
-    key.reset();
-    return Converter::convertByteArrayToHexString(buffer, KeyHashHelper::KeyHashSize,
+    fill(keyHash.get());
+    return Converter::convertByteArrayToHexString(keyHash.get(), KeyHashHelper::KeyHashSize,
                                                   /*upperCase=*/true, /*compact=*/true,
                                                   /*withPrefix=*/false);
 }
 
+// The key hash text of `key`, or the text of 16 zero bytes when there is no
+// key or it has no key hash; OpenSSL is ready. The key is released as soon
+// as the hash is written.
+QString keyHashTextOf(RsaPtr key)
+{
+    return keyHashText([&key](unsigned char *buffer) {
+        computeKeyHash(key.get(), buffer);
+        key.reset();
+    });
+}
+
+// The text of 16 zero bytes for a source that found no key before it asked
+// whether OpenSSL is ready: the call then makes that check, and registers
+// the cipher when OpenSSL is ready, as every call does.
+QString zeroKeyHashText()
+{
+    return keyHashText([](unsigned char *buffer) {
+        KeyHashHelper::GeneratePublicKeyHashFromPublicKey(nullptr, buffer);
+    });
+}
+
 // The text for what a PEM reader found: the key's hash text, the zero text
-// when it found no key, and the null text when no empty key object could be
-// made for it.
+// when it found no key, and the null text when OpenSSL could not make a
+// stream over the bytes.
 QString textOf(core::PemRead read)
 {
     if (read.status == core::Status::OpenSslFailure)
@@ -54,34 +108,7 @@ int KeyHashHelper::GeneratePublicKeyHashFromPublicKey(rsa_st *key, unsigned char
     // nothing of it is touched then, the key object included.
     if (!core::openSslReady())
         return CryptoFailure;
-    registerAes256Cbc();
-    if (!key || !keyHash)
-        return NullKey;
-
-    const BIGNUM *n = nullptr;
-    RSA_get0_key(key, &n, nullptr, nullptr);
-    if (!n || BN_is_zero(n))
-        return CryptoFailure;
-
-    core::Block block;
-    switch (core::blockOf(n, block)) {
-    case core::Status::Written:
-        break;
-    case core::Status::ModulusTooLong:
-        return ModulusTooLong;
-    case core::Status::ModulusTooShort:
-        // The host learns it from the result; the line is what hosts have
-        // always seen on standard output. The process is not ended.
-        printNpTooLargeMessage();
-        return NpTooLarge;
-    default:
-        return CryptoFailure;
-    }
-    core::KeyHash hash;
-    if (!core::keyHashOfBlock(block, hash))
-        return CryptoFailure;
-    std::memcpy(keyHash, hash.data(), hash.size());
-    return KeyHashWritten;
+    return computeKeyHash(key, keyHash);
 }
 
 void KeyHashHelper::calculate_np(bignum_st *np, const bignum_st *n)
@@ -120,11 +147,11 @@ QString KeyHashHelper::getKeyHash(QString path)
     // is no key file, and a file whose reading failed holds no readable key;
     // anything that was not opened gives the null text.
     if (file.refusal == core::OpenRefusal::TooLarge || (file.opened && file.refusal != core::OpenRefusal::None))
-        return keyHashTextOf(nullptr);
+        return zeroKeyHashText();
     if (file.refusal != core::OpenRefusal::None)
         return QString();
     if (!core::openSslReady())
-        return keyHashTextOf(nullptr);
+        return zeroKeyHashText();
     return textOf(core::readPemPublicKey(file.bytes.data(), file.bytes.size()));
 }
 
@@ -133,18 +160,14 @@ QString KeyHashHelper::getKeyHashFromBinaryKey(const void *data, unsigned int le
     if (!data)
         return QString();
     if (!core::openSslReady())
-        return keyHashTextOf(nullptr);
+        return zeroKeyHashText();
 
     // Any negative length means text that ends at its first zero byte to
     // OpenSSL; only 0xFFFFFFFF means that here. A memory stream holds at most
     // INT_MAX bytes, so a longer buffer is not read at all and gives no key.
     if (length == 0xFFFFFFFFu)
         return textOf(core::readPemPublicKeyToZero(static_cast<const char *>(data)));
-    if (length > static_cast<unsigned int>(INT_MAX)) {
-        // The empty key object is still made first, as for every length.
-        if (!RsaPtr(RSA_new()))
-            return QString();
+    if (length > static_cast<unsigned int>(INT_MAX))
         return keyHashTextOf(nullptr);
-    }
     return textOf(core::readPemPublicKey(data, length));
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 TEST(Converter, EveryCombinationOfFlags)
@@ -25,6 +26,27 @@ TEST(Converter, EveryCombinationOfFlags)
                       .toStdString(),
                   c.text)
             << "upperCase=" << c.upperCase << " compact=" << c.compact << " withPrefix=" << c.withPrefix;
+    }
+}
+
+// Every byte value in both cases, one byte alone as well, against the C
+// library's own formatting.
+TEST(Converter, EveryByteValueAgreesWithPrintf)
+{
+    unsigned char bytes[256];
+    for (int i = 0; i < 256; ++i)
+        bytes[i] = static_cast<unsigned char>(i);
+    for (const bool upperCase : {true, false}) {
+        std::string expected;
+        char digits[4];
+        for (int i = 0; i < 256; ++i) {
+            std::snprintf(digits, sizeof digits, upperCase ? "%02X" : "%02x", i);
+            expected += (i == 0 ? "" : " ") + std::string(digits);
+        }
+        EXPECT_EQ(Converter::convertByteArrayToHexString(bytes, 256, upperCase, false, false).toStdString(),
+                  expected);
+        EXPECT_EQ(Converter::convertByteArrayToHexString(bytes + 0xA7, 1, upperCase, false, true).toStdString(),
+                  upperCase ? "0xA7" : "0xa7");
     }
 }
 

@@ -8,9 +8,15 @@ namespace core {
 
 bool nativePathFromUtf16(const char16_t *text, std::size_t size, NativePath &path)
 {
-    NativePath converted;
-    converted.reserve(size);
-    for (std::size_t i = 0; i < size;) {
+    // Names are mostly ASCII, which every form spells alike: that part is
+    // taken as it is, the rest code point by code point.
+    std::size_t ascii = 0;
+    while (ascii < size && text[ascii] != 0 && text[ascii] < 0x80)
+        ++ascii;
+    NativePath converted(text, text + ascii);
+    if (ascii < size)
+        converted.reserve(size + (size - ascii) * 2);
+    for (std::size_t i = ascii; i < size;) {
         char32_t codePoint = 0;
         const std::size_t units = unicode::decodeUtf16(text + i, size - i, codePoint);
         if (units == 0 || codePoint == 0)

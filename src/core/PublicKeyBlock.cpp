@@ -9,17 +9,18 @@
 namespace varnel {
 namespace core {
 
-using layout::kBlockSize;
 using layout::kDividendExponent;
 using layout::kModulusFieldSize;
-using layout::kNpFieldBits;
+using layout::kNpFieldSize;
 
-BignumPtr npOf(const BIGNUM *n)
+namespace {
+
+// floor(2^2180 / n) for a modulus that is not zero.
+BignumPtr quotientOf(const BIGNUM *n)
 {
-    if (!n || BN_is_zero(n))
-        return nullptr;
+    // A new number is zero.
     BignumPtr dividend(BN_new());
-    if (!dividend || !BN_set_word(dividend.get(), 0) || !BN_set_bit(dividend.get(), kDividendExponent))
+    if (!dividend || !BN_set_bit(dividend.get(), kDividendExponent))
         return nullptr;
     const BnCtxPtr ctx(BN_CTX_new());
     if (!ctx)
@@ -30,24 +31,33 @@ BignumPtr npOf(const BIGNUM *n)
     return quotient;
 }
 
+} // namespace
+
+BignumPtr npOf(const BIGNUM *n)
+{
+    if (!n || BN_is_zero(n))
+        return nullptr;
+    return quotientOf(n);
+}
+
 Status blockOf(const BIGNUM *n, Block &block)
 {
     if (!n)
         return Status::NullArgument;
-    if (BN_is_zero(n))
+    const int bits = BN_num_bits(n);
+    if (bits == 0)
         return Status::ModulusTooShort;
-    if (BN_num_bytes(n) > kModulusFieldSize)
+    if (bits > kModulusFieldSize * 8)
         return Status::ModulusTooLong;
-    const BignumPtr np = npOf(n);
+    const BignumPtr np = quotientOf(n);
     if (!np)
         return Status::OpenSslFailure;
-    const int npBits = BN_num_bits(np.get());
-    if (npBits > kNpFieldBits)
+    // Np right-aligned in its field, zeros in front; an Np of more than its
+    // 160 bits does not fit, and then nothing is written.
+    if (BN_bn2binpad(np.get(), block.data() + kModulusFieldSize, kNpFieldSize) < 0)
         return Status::ModulusTooShort;
-    const int npBytes = (npBits + 7) / 8;
-    block.fill(0);
+    std::memset(block.data(), 0, kModulusFieldSize);
     BN_bn2bin(n, block.data());
-    BN_bn2bin(np.get(), block.data() + kBlockSize - npBytes);
     return Status::Written;
 }
 

@@ -2,8 +2,32 @@
 #include "Converter.h"
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
+
+namespace {
+
+// The two digits of every byte value, made at compile time: one look-up a
+// byte.
+struct DigitPairs {
+    char16_t units[256][2];
+};
+
+constexpr DigitPairs digitPairs(const char (&digits)[17])
+{
+    DigitPairs pairs{};
+    for (int value = 0; value < 256; ++value) {
+        pairs.units[value][0] = static_cast<char16_t>(digits[value >> 4]);
+        pairs.units[value][1] = static_cast<char16_t>(digits[value & 0x0F]);
+    }
+    return pairs;
+}
+
+constexpr DigitPairs kUpperCase = digitPairs("0123456789ABCDEF");
+constexpr DigitPairs kLowerCase = digitPairs("0123456789abcdef");
+
+} // namespace
 
 QString Converter::convertByteArrayToHexString(unsigned char *data, unsigned int length,
                                                bool upperCase, bool compact, bool withPrefix)
@@ -17,18 +41,22 @@ QString Converter::convertByteArrayToHexString(unsigned char *data, unsigned int
     if (size > std::uint64_t(std::numeric_limits<int>::max()))
         throw std::length_error("Converter: hex text too long for a QString");
 
-    const char *digits = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
+    const DigitPairs &pairs = upperCase ? kUpperCase : kLowerCase;
     QString text(static_cast<int>(size), Qt::Uninitialized);
     QChar *out = text.data();
     if (withPrefix) {
         *out++ = QLatin1Char('0');
         *out++ = QLatin1Char('x');
     }
-    for (unsigned int i = 0; i < length; ++i) {
-        if (!compact && i != 0)
+    // QChar holds one UTF-16 unit, so a pair of units is two QChars.
+    static_assert(sizeof(QChar) == sizeof(char16_t), "a QChar is one UTF-16 unit");
+    std::memcpy(out, pairs.units[data[0]], sizeof pairs.units[0]);
+    out += 2;
+    for (unsigned int i = 1; i < length; ++i) {
+        if (!compact)
             *out++ = QLatin1Char(' ');
-        *out++ = QLatin1Char(digits[data[i] >> 4]);
-        *out++ = QLatin1Char(digits[data[i] & 0x0F]);
+        std::memcpy(out, pairs.units[data[i]], sizeof pairs.units[0]);
+        out += 2;
     }
     return text;
 }

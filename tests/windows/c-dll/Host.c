@@ -10,6 +10,7 @@
  *   unload              FreeLibrary of the last module loaded   "unloaded"
  *   module NAME         a module of that name in the process   "absent" / its path
  *   path-prepend DIR    puts DIR in front of the process's PATH    "path set"
+ *   threads N           N threads that each call the DLL and end     the status of each
  *   bind                binds the functions (host_bind)   "bound all N functions of the header"
  *   version             varnel_version                     the text
  *   status-text N       varnel_status_text                 the text
@@ -235,6 +236,40 @@ static int prepend_path(const char *folder)
     return 1;
 }
 
+/* A thread's call: PEM text without a key, which leaves OpenSSL state in
+   the thread (its error queue) for the DLL to end when the thread ends. */
+static HOST_DWORD __stdcall thread_call(void *unused)
+{
+    static const char text[] = "no key here";
+    unsigned char hash[VARNEL_KEY_HASH_SIZE];
+    (void)unused;
+    return (HOST_DWORD)api.varnel_key_hash_pem(text, sizeof text - 1, hash);
+}
+
+static int run_threads(const char *count)
+{
+    enum { MOST = 64 };
+    HOST_HANDLE threads[MOST];
+    const long n = parse_decimal(count);
+    long i;
+    if (n < 1 || n > MOST)
+        return 0;
+    for (i = 0; i < n; ++i)
+        if (!(threads[i] = CreateThread(0, 0, thread_call, 0, 0, 0)))
+            return 0;
+    for (i = 0; i < n; ++i) {
+        HOST_DWORD status = 0;
+        if (WaitForSingleObject(threads[i], 0xFFFFFFFFul) != 0 || !GetExitCodeThread(threads[i], &status))
+            return 0;
+        CloseHandle(threads[i]);
+        if (i)
+            write_out(" ", 1);
+        print_number(status);
+    }
+    write_out("\n", 1);
+    return 1;
+}
+
 static void print_bind(void)
 {
     const int bound = host_bind(&api, last_module);
@@ -351,6 +386,8 @@ static int run(const char *command, const char *argument)
         host_print(api.varnel_status_text((varnel_status)status));
     } else if (same(command, "nulls")) {
         print_nulls();
+    } else if (same(command, "threads")) {
+        return run_threads(argument);
     } else if ((source = after(command, "hash-")) != 0) {
         return run_source(source, argument, 0);
     } else if ((source = after(command, "block-")) != 0) {

@@ -72,6 +72,11 @@ HOST_IMPORT HOST_DWORD __stdcall GetModuleFileNameW(HOST_HANDLE module, wchar_t 
 HOST_IMPORT HOST_DWORD __stdcall GetLastError(void);
 HOST_IMPORT HOST_DWORD __stdcall GetEnvironmentVariableW(const wchar_t *name, wchar_t *value, HOST_DWORD size);
 HOST_IMPORT int __stdcall SetEnvironmentVariableW(const wchar_t *name, const wchar_t *value);
+HOST_IMPORT HOST_HANDLE __stdcall CreateThread(void *security, size_t stack,
+                                               HOST_DWORD(__stdcall *start)(void *), void *argument,
+                                               HOST_DWORD flags, HOST_DWORD *id);
+HOST_IMPORT HOST_DWORD __stdcall WaitForSingleObject(HOST_HANDLE object, HOST_DWORD milliseconds);
+HOST_IMPORT int __stdcall GetExitCodeThread(HOST_HANDLE thread, HOST_DWORD *code);
 
 /* --- what each host has of its own -------------------------------------- */
 

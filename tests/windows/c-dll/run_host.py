@@ -97,6 +97,8 @@ def script_and_expectations(folder, dll):
         ("version", args.version),
         ("status-text\t99", "unknown status"),
         ("nulls", " ".join(["1"] * 18)),
+        # Threads that end after a call, each ending its OpenSSL state.
+        ("threads\t16", " ".join(["5"] * 16)),
     ]
     keys, moduli = expected_results()
     rsa2048 = dict((p.name, h) for p, h in keys)["rsa2048.pem"]

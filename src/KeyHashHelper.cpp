@@ -91,8 +91,8 @@ QString zeroKeyHashText()
 }
 
 // The text for what a PEM reader found: the key's hash text, the zero text
-// when it found no key, and the null text when OpenSSL could not make a
-// stream over the bytes.
+// when it found no key, and the null text when no empty key object or no
+// stream over the bytes could be made for it.
 QString textOf(core::PemRead read)
 {
     if (read.status == core::Status::OpenSslFailure)

@@ -167,9 +167,9 @@ std::string judgeText(const QString &text, const std::string &printed, const std
 }
 
 // The library's key sources, and the OpenSSL calls that they cannot do
-// without, made bare: the memory stream over the buffer or over the bytes
-// read from the file (a key file is read whole, within its bound, before it
-// is parsed), and the PEM reader, which makes the key object itself.
+// without, made bare: the empty key object, the memory stream over the
+// buffer or over the bytes read from the file (a key file is read whole,
+// within its bound, before it is parsed), and the PEM reader.
 enum class Source { Buffer, File };
 
 // The keys: a good one, one whose Np does not fit (it prints the message),
@@ -209,12 +209,19 @@ Call bareReaderCall(Source source, const Key &key)
                 return "WRONG: the key file does not open";
             bytes = testdata::readFile(path);
         }
-        RsaPtr read;
+        RsaPtr empty(RSA_new());
+        if (!empty)
+            return "no key object";
+        RSA *slot = empty.get();
+        RSA *parsed = nullptr;
         {
             const BioPtr stream(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
             if (stream)
-                read.reset(PEM_read_bio_RSA_PUBKEY(stream.get(), nullptr, nullptr, nullptr));
+                parsed = PEM_read_bio_RSA_PUBKEY(stream.get(), &slot, nullptr, nullptr);
         }
+        if (parsed)
+            (void)empty.release();
+        const RsaPtr read(parsed);
         if (!read)
             return "no key";
         return key.readable ? "key" : "WRONG: a key from text without one";

@@ -94,13 +94,20 @@ PemRead failed(Status status)
 
 PemRead readPemPublicKey(BIO *stream)
 {
+    RsaPtr empty(RSA_new());
+    if (!empty)
+        return failed(Status::OpenSslFailure);
     int asked = 0;
+    RSA *slot = empty.get();
+    RSA *parsed = stream ? PEM_read_bio_RSA_PUBKEY(stream, &slot, noPassPhrase, &asked) : nullptr;
     PemRead read;
-    read.key.reset(stream ? PEM_read_bio_RSA_PUBKEY(stream, nullptr, noPassPhrase, &asked) : nullptr);
-    if (read.key)
+    if (parsed) {
+        (void)empty.release();
+        read.key.reset(parsed);
         read.status = Status::Written;
-    else
+    } else {
         read.status = asked > 0 ? Status::Encrypted : Status::NoRsaKey;
+    }
     return read;
 }
 

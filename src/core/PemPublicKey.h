@@ -27,11 +27,11 @@ struct PemRead {
     Status status = Status::NoRsaKey;  // Written, NoRsaKey, Encrypted or OpenSslFailure
 };
 
-// Reads from `stream` with PEM_read_bio_RSA_PUBKEY into a key object of the
-// reader's own making. (Handing it an empty key object to fill changes
-// nothing in what it reads: it frees that object and puts the parsed key in
-// its place. It only costs a key object made and freed on every call, and
-// two turns of OpenSSL's process-wide locks.)
+// Reads from `stream` with PEM_read_bio_RSA_PUBKEY. The reader is handed the
+// address of an empty key object (RSA_new), as the C++ interface has always
+// done: on success the reader has freed it and put the parsed key in its place,
+// so only the returned key is ours; on failure the empty object is released at
+// once.
 PemRead readPemPublicKey(BIO *stream);
 
 // The same over `size` bytes in memory, read in place. A memory stream of

@@ -9,18 +9,17 @@
 namespace varnel {
 namespace core {
 
+using layout::kBlockSize;
 using layout::kDividendExponent;
 using layout::kModulusFieldSize;
-using layout::kNpFieldSize;
+using layout::kNpFieldBits;
 
-namespace {
-
-// floor(2^2180 / n) for a modulus that is not zero.
-BignumPtr quotientOf(const BIGNUM *n)
+BignumPtr npOf(const BIGNUM *n)
 {
-    // A new number is zero.
+    if (!n || BN_is_zero(n))
+        return nullptr;
     BignumPtr dividend(BN_new());
-    if (!dividend || !BN_set_bit(dividend.get(), kDividendExponent))
+    if (!dividend || !BN_set_word(dividend.get(), 0) || !BN_set_bit(dividend.get(), kDividendExponent))
         return nullptr;
     const BnCtxPtr ctx(BN_CTX_new());
     if (!ctx)
@@ -31,33 +30,24 @@ BignumPtr quotientOf(const BIGNUM *n)
     return quotient;
 }
 
-} // namespace
-
-BignumPtr npOf(const BIGNUM *n)
-{
-    if (!n || BN_is_zero(n))
-        return nullptr;
-    return quotientOf(n);
-}
-
 Status blockOf(const BIGNUM *n, Block &block)
 {
     if (!n)
         return Status::NullArgument;
-    const int bits = BN_num_bits(n);
-    if (bits == 0)
+    if (BN_is_zero(n))
         return Status::ModulusTooShort;
-    if (bits > kModulusFieldSize * 8)
+    if (BN_num_bytes(n) > kModulusFieldSize)
         return Status::ModulusTooLong;
-    const BignumPtr np = quotientOf(n);
+    const BignumPtr np = npOf(n);
     if (!np)
         return Status::OpenSslFailure;
-    // Np right-aligned in its field, zeros in front; an Np of more than its
-    // 160 bits does not fit, and then nothing is written.
-    if (BN_bn2binpad(np.get(), block.data() + kModulusFieldSize, kNpFieldSize) < 0)
+    const int npBits = BN_num_bits(np.get());
+    if (npBits > kNpFieldBits)
         return Status::ModulusTooShort;
-    std::memset(block.data(), 0, kModulusFieldSize);
+    const int npBytes = (npBits + 7) / 8;
+    block.fill(0);
     BN_bn2bin(n, block.data());
+    BN_bn2bin(np.get(), block.data() + kBlockSize - npBytes);
     return Status::Written;
 }
 

@@ -152,7 +152,7 @@ QString KeyHashHelper::getKeyHash(QString path)
         return QString();
     if (!core::openSslReady())
         return zeroKeyHashText();
-    return textOf(core::readPemPublicKey(file.bytes.data(), file.bytes.size()));
+    return textOf(core::readPemPublicKey(file.bytes.data(), file.bytes.size(), core::KeyObject::Prepared));
 }
 
 QString KeyHashHelper::getKeyHashFromBinaryKey(const void *data, unsigned int length)
@@ -166,8 +166,8 @@ QString KeyHashHelper::getKeyHashFromBinaryKey(const void *data, unsigned int le
     // OpenSSL; only 0xFFFFFFFF means that here. A memory stream holds at most
     // INT_MAX bytes, so a longer buffer is not read at all and gives no key.
     if (length == 0xFFFFFFFFu)
-        return textOf(core::readPemPublicKeyToZero(static_cast<const char *>(data)));
+        return textOf(core::readPemPublicKeyToZero(static_cast<const char *>(data), core::KeyObject::Prepared));
     if (length > static_cast<unsigned int>(INT_MAX))
         return keyHashTextOf(nullptr);
-    return textOf(core::readPemPublicKey(data, length));
+    return textOf(core::readPemPublicKey(data, length, core::KeyObject::Prepared));
 }

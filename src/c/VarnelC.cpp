@@ -95,7 +95,7 @@ core::Status fromPem(const void *pem, std::size_t length, Output output, unsigne
         return core::Status::NullArgument;
     if (!core::openSslReady())
         return core::Status::OpenSslFailure;
-    return fromPemRead(core::readPemPublicKey(pem, length), output, out);
+    return fromPemRead(core::readPemPublicKey(pem, length, core::KeyObject::ReadersOwn), output, out);
 }
 
 core::Status fromDer(const void *der, std::size_t length, Output output, unsigned char *out)
@@ -161,7 +161,7 @@ core::Status capi::fromFile(const core::NativePath &path, Output output, unsigne
         return core::Status::NoRsaKey;
     if (!core::openSslReady())
         return core::Status::OpenSslFailure;
-    return fromPemRead(core::readPemPublicKey(file.bytes.data(), file.bytes.size()), output, out);
+    return fromPemRead(core::readPemPublicKey(file.bytes.data(), file.bytes.size(), core::KeyObject::ReadersOwn), output, out);
 }
 
 extern "C" {

@@ -92,14 +92,17 @@ PemRead failed(Status status)
 
 } // namespace
 
-PemRead readPemPublicKey(BIO *stream)
+PemRead readPemPublicKey(BIO *stream, KeyObject object)
 {
-    RsaPtr empty(RSA_new());
-    if (!empty)
-        return failed(Status::OpenSslFailure);
+    RsaPtr empty;
+    if (object == KeyObject::Prepared) {
+        empty.reset(RSA_new());
+        if (!empty)
+            return failed(Status::OpenSslFailure);
+    }
     int asked = 0;
     RSA *slot = empty.get();
-    RSA *parsed = stream ? PEM_read_bio_RSA_PUBKEY(stream, &slot, noPassPhrase, &asked) : nullptr;
+    RSA *parsed = stream ? PEM_read_bio_RSA_PUBKEY(stream, empty ? &slot : nullptr, noPassPhrase, &asked) : nullptr;
     PemRead read;
     if (parsed) {
         (void)empty.release();
@@ -111,13 +114,13 @@ PemRead readPemPublicKey(BIO *stream)
     return read;
 }
 
-PemRead readPemPublicKey(const void *data, std::size_t size)
+PemRead readPemPublicKey(const void *data, std::size_t size, KeyObject object)
 {
     if (!data)
         return failed(Status::NullArgument);
     if (size <= static_cast<std::size_t>(INT_MAX)) {
         const BioPtr stream(BIO_new_mem_buf(data, static_cast<int>(size)));
-        return readPemPublicKey(stream.get());
+        return readPemPublicKey(stream.get(), object);
     }
     const BioMethodPtr method = longBufferMethod();
     if (!method)
@@ -128,15 +131,15 @@ PemRead readPemPublicKey(const void *data, std::size_t size)
         return failed(Status::OpenSslFailure);
     BIO_set_data(stream.get(), &buffer);
     BIO_set_init(stream.get(), 1);
-    return readPemPublicKey(stream.get());
+    return readPemPublicKey(stream.get(), object);
 }
 
-PemRead readPemPublicKeyToZero(const char *text)
+PemRead readPemPublicKeyToZero(const char *text, KeyObject object)
 {
     if (!text)
         return failed(Status::NullArgument);
     const BioPtr stream(BIO_new_mem_buf(text, -1));
-    return readPemPublicKey(stream.get());
+    return readPemPublicKey(stream.get(), object);
 }
 
 } // namespace core

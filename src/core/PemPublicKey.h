@@ -27,20 +27,28 @@ struct PemRead {
     Status status = Status::NoRsaKey;  // Written, NoRsaKey, Encrypted or OpenSslFailure
 };
 
-// Reads from `stream` with PEM_read_bio_RSA_PUBKEY. The reader is handed the
-// address of an empty key object (RSA_new), as the C++ interface has always
-// done: on success the reader has freed it and put the parsed key in its place,
-// so only the returned key is ours; on failure the empty object is released at
-// once.
-PemRead readPemPublicKey(BIO *stream);
+// Where the parsed key object comes from. The C++ interface has always handed
+// the reader the address of an empty key object (RSA_new), and a host sees
+// the empty text when that object cannot be made. The reader frees it and
+// puts the parsed key in its place, so the key read is the same either way;
+// a caller without that contract lets the reader make the object itself and
+// saves a key object made and freed on every call.
+enum class KeyObject {
+    Prepared,   // an empty object first; OpenSslFailure when it cannot be made
+    ReadersOwn  // the reader's own
+};
+
+// Reads from `stream` with PEM_read_bio_RSA_PUBKEY. Only the returned key is
+// the caller's; an empty object that was not filled is released at once.
+PemRead readPemPublicKey(BIO *stream, KeyObject object);
 
 // The same over `size` bytes in memory, read in place. A memory stream of
 // OpenSSL holds at most INT_MAX bytes; a longer buffer is read through a
 // stream of the project's own over the same bytes.
-PemRead readPemPublicKey(const void *data, std::size_t size);
+PemRead readPemPublicKey(const void *data, std::size_t size, KeyObject object);
 
 // The same over text that ends at its first zero byte.
-PemRead readPemPublicKeyToZero(const char *text);
+PemRead readPemPublicKeyToZero(const char *text, KeyObject object);
 
 } // namespace core
 } // namespace varnel

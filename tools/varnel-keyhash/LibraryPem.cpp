@@ -208,7 +208,7 @@ LibraryReading libraryReading(const unsigned char *data, std::size_t size)
 {
     LibraryReading reading;
     if (data)
-        reading.key = core::readPemPublicKey(data, size).key;
+        reading.key = core::readPemPublicKey(data, size, core::KeyObject::ReadersOwn).key;
     ERR_clear_error();
     return reading;
 }

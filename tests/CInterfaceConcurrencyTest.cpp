@@ -5,6 +5,7 @@
 #include "CInterfaceCalls.h"
 #include "OpenSslOwners.h"
 #include "TestData.h"
+#include "Threads.h"
 
 #include <varnel.h>
 
@@ -33,24 +34,15 @@ int wrongAnswers(const std::vector<Job> &jobs)
 {
     const unsigned threadCount = std::max(16u, std::thread::hardware_concurrency());
     std::atomic<int> wrong{0};
-    std::atomic<bool> go{false};
-    std::vector<std::thread> threads;
-    for (unsigned t = 0; t < threadCount; ++t) {
-        threads.emplace_back([&, t] {
-            while (!go)
-                std::this_thread::yield();
-            for (std::size_t i = 0; i < 4 * jobs.size(); ++i) {
-                const Job &job = jobs[(t + i) % jobs.size()];
-                const testcapi::Outcome outcome = testcapi::runBoth(job.call);
-                if (outcome.status != job.status || outcome.blockStatus != job.status
-                    || outcome.hashHex != job.hashHex || outcome.blockDigestHex != job.hashHex)
-                    ++wrong;
-            }
-        });
-    }
-    go = true;
-    for (std::thread &thread : threads)
-        thread.join();
+    testthreads::runTogether(threadCount, [&](unsigned t) {
+        for (std::size_t i = 0; i < 4 * jobs.size(); ++i) {
+            const Job &job = jobs[(t + i) % jobs.size()];
+            const testcapi::Outcome outcome = testcapi::runBoth(job.call);
+            if (outcome.status != job.status || outcome.blockStatus != job.status
+                || outcome.hashHex != job.hashHex || outcome.blockDigestHex != job.hashHex)
+                ++wrong;
+        }
+    });
     return wrong;
 }
 

@@ -2,6 +2,7 @@
 // Several threads hashing at once all get the right answers.
 
 #include "TestData.h"
+#include "Threads.h"
 
 #include <KeyHashHelper.h>
 
@@ -40,25 +41,16 @@ TEST(Concurrency, ThreadsHashingAtOnceAgree)
 
     const unsigned threadCount = std::max(8u, std::thread::hardware_concurrency());
     std::atomic<int> wrong{0};
-    std::atomic<bool> go{false};
-    std::vector<std::thread> threads;
-    for (unsigned t = 0; t < threadCount; ++t) {
-        threads.emplace_back([&, t] {
-            while (!go)
-                std::this_thread::yield();
-            for (int i = 0; i < 60; ++i) {
-                const Job &job = jobs[(t + static_cast<unsigned>(i)) % jobs.size()];
-                const QString fromBuffer = KeyHashHelper::getKeyHashFromBinaryKey(
-                    job.pem.data(), static_cast<unsigned int>(job.pem.size()));
-                const QString fromFile = KeyHashHelper::getKeyHash(QString::fromStdString(job.path));
-                if (fromBuffer != job.expected || fromFile != job.expected)
-                    ++wrong;
-            }
-        });
-    }
-    go = true;
-    for (std::thread &thread : threads)
-        thread.join();
+    testthreads::runTogether(threadCount, [&](unsigned t) {
+        for (int i = 0; i < 60; ++i) {
+            const Job &job = jobs[(t + static_cast<unsigned>(i)) % jobs.size()];
+            const QString fromBuffer = KeyHashHelper::getKeyHashFromBinaryKey(
+                job.pem.data(), static_cast<unsigned int>(job.pem.size()));
+            const QString fromFile = KeyHashHelper::getKeyHash(QString::fromStdString(job.path));
+            if (fromBuffer != job.expected || fromFile != job.expected)
+                ++wrong;
+        }
+    });
     EXPECT_EQ(wrong.load(), 0);
 }
 

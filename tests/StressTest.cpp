@@ -11,6 +11,7 @@
 
 #include "OpenSslAllocations.h"
 #include "TestData.h"
+#include "Threads.h"
 
 #include <KeyHashHelper.h>
 
@@ -170,32 +171,23 @@ TEST(Stress, ManyThreadsAllOperationsMixedKeys)
 
     std::atomic<long> wrong{0};
     std::atomic<long> messages{0};
-    std::atomic<bool> go{false};
-    std::vector<std::thread> threads;
-    for (unsigned t = 0; t < threadCount; ++t) {
-        threads.emplace_back([&, t] {
-            while (!go)
-                std::this_thread::yield();
-            long myWrong = 0;
-            long myMessages = 0;
-            for (int i = 0; i < calls; ++i) {
-                // Threads walk the keys and operations out of step with each other.
-                const unsigned step = t * 7u + static_cast<unsigned>(i);
-                const Job &job = jobs[step % jobs.size()];
-                const unsigned op = step / static_cast<unsigned>(jobs.size()) + t;
-                if (!callIsRight(job, op))
-                    ++myWrong;
-                myMessages += job.prints ? 1 : 0;
-                // A host may clear the error queue between calls; the library never does.
-                ERR_clear_error();
-            }
-            wrong += myWrong;
-            messages += myMessages;
-        });
-    }
-    go = true;
-    for (std::thread &thread : threads)
-        thread.join();
+    testthreads::runTogether(threadCount, [&](unsigned t) {
+        long myWrong = 0;
+        long myMessages = 0;
+        for (int i = 0; i < calls; ++i) {
+            // Threads walk the keys and operations out of step with each other.
+            const unsigned step = t * 7u + static_cast<unsigned>(i);
+            const Job &job = jobs[step % jobs.size()];
+            const unsigned op = step / static_cast<unsigned>(jobs.size()) + t;
+            if (!callIsRight(job, op))
+                ++myWrong;
+            myMessages += job.prints ? 1 : 0;
+            // A host may clear the error queue between calls; the library never does.
+            ERR_clear_error();
+        }
+        wrong += myWrong;
+        messages += myMessages;
+    });
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(testalloc::liveBlocks(), blocks);
     EXPECT_EQ(testalloc::openFileDescriptors(), files);

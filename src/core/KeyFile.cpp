@@ -24,6 +24,14 @@ Status statusOf(OpenRefusal refusal)
     return Status::CannotOpen;
 }
 
+OpenedFile refusedOpen(OpenRefusal refusal, int error)
+{
+    OpenedFile file;
+    file.refusal = refusal;
+    file.error = error;
+    return file;
+}
+
 OpenRefusal readAtMost(int fd, std::size_t limit, std::vector<unsigned char> &bytes, int &error)
 {
     unsigned char chunk[16384];

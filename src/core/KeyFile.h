@@ -70,6 +70,9 @@ struct OpenedFile {
     long long size = 0;    // at open time
 };
 
+// A file that was not opened, and why.
+OpenedFile refusedOpen(OpenRefusal refusal, int error = 0);
+
 // Opens the regular file at `path` read-only, close-on-exec (not inheritable
 // on Windows). The path is checked before it is opened and what was opened is
 // checked again, so nothing swapped in between is read; a FIFO or device is

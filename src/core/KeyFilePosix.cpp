@@ -13,14 +13,6 @@ namespace varnel {
 namespace core {
 namespace {
 
-OpenedFile refused(OpenRefusal refusal, int error = 0)
-{
-    OpenedFile file;
-    file.refusal = refusal;
-    file.error = error;
-    return file;
-}
-
 OpenRefusal refusalForType(mode_t mode)
 {
     if (S_ISDIR(mode))
@@ -72,12 +64,12 @@ void Descriptor::reset()
 OpenedFile openKeyFile(const NativePath &path, FileMode, std::size_t limit)
 {
     if (path.empty() || path.find('\0') != std::string::npos)
-        return refused(OpenRefusal::InvalidName, ENOENT);
+        return refusedOpen(OpenRefusal::InvalidName, ENOENT);
     struct stat info;
     if (::stat(path.c_str(), &info) != 0)
-        return refused(OpenRefusal::CannotOpen, errno);
+        return refusedOpen(OpenRefusal::CannotOpen, errno);
     if (const OpenRefusal refusal = refusalForType(info.st_mode); refusal != OpenRefusal::None)
-        return refused(refusal);
+        return refusedOpen(refusal);
 
     // O_NONBLOCK keeps the open from waiting for a FIFO's writer or a device,
     // should one be swapped in after the check.
@@ -85,13 +77,13 @@ OpenedFile openKeyFile(const NativePath &path, FileMode, std::size_t limit)
     if (!fd.valid() && (errno == EWOULDBLOCK || errno == EAGAIN))
         fd = openPastLease(path);
     if (!fd.valid())
-        return refused(OpenRefusal::CannotOpen, errno);
+        return refusedOpen(OpenRefusal::CannotOpen, errno);
     if (::fstat(fd.get(), &info) != 0)
-        return refused(OpenRefusal::CannotOpen, errno);
+        return refusedOpen(OpenRefusal::CannotOpen, errno);
     if (const OpenRefusal refusal = refusalForType(info.st_mode); refusal != OpenRefusal::None)
-        return refused(refusal);
+        return refusedOpen(refusal);
     if (static_cast<unsigned long long>(info.st_size) > limit)
-        return refused(OpenRefusal::TooLarge);
+        return refusedOpen(OpenRefusal::TooLarge);
 
     // O_NONBLOCK stays set: it changes nothing for the reads of a file on a
     // disk, and keeps a regular file whose reads would wait (/proc/kmsg) from

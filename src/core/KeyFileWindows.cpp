@@ -16,14 +16,6 @@ namespace varnel {
 namespace core {
 namespace {
 
-OpenedFile refused(OpenRefusal refusal, int error = 0)
-{
-    OpenedFile file;
-    file.refusal = refusal;
-    file.error = error;
-    return file;
-}
-
 // The size of the file behind `fd` when it is a regular file on a disk;
 // -1 for a pipe, a character device or anything else.
 long long regularFileSize(int fd)
@@ -49,32 +41,32 @@ void Descriptor::reset()
 OpenedFile openKeyFile(const NativePath &path, FileMode mode, std::size_t limit)
 {
     if (path.empty() || path.find(L'\0') != NativePath::npos)
-        return refused(OpenRefusal::InvalidName, ENOENT);
+        return refusedOpen(OpenRefusal::InvalidName, ENOENT);
     // Reading a device name (COM1, AUX) can block for good, and opening a
     // pipe connects to its server; the attribute query below reports such
     // names as ordinary files. So the name is judged before anything is
     // asked of the system.
     if (namesWindowsDevice(std::wstring_view(path)))
-        return refused(OpenRefusal::DeviceName);
+        return refusedOpen(OpenRefusal::DeviceName);
     // The system's own query rather than msvcrt's _wstat64, which refuses
     // every path with a '?' in it, the long-path prefix \\?\ among them.
     WIN32_FILE_ATTRIBUTE_DATA info;
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &info))
-        return refused(OpenRefusal::CannotOpen, ENOENT);
+        return refusedOpen(OpenRefusal::CannotOpen, ENOENT);
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return refused(OpenRefusal::Directory);
+        return refusedOpen(OpenRefusal::Directory);
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0)
-        return refused(OpenRefusal::NotRegularFile);
+        return refusedOpen(OpenRefusal::NotRegularFile);
 
     const int translation = mode == FileMode::Text ? _O_TEXT : _O_BINARY;
     Descriptor fd(_wopen(path.c_str(), _O_RDONLY | translation | _O_NOINHERIT));
     if (!fd.valid())
-        return refused(OpenRefusal::CannotOpen, errno);
+        return refusedOpen(OpenRefusal::CannotOpen, errno);
     const long long size = regularFileSize(fd.get());
     if (size < 0)
-        return refused(OpenRefusal::NotRegularFile);
+        return refusedOpen(OpenRefusal::NotRegularFile);
     if (static_cast<unsigned long long>(size) > limit)
-        return refused(OpenRefusal::TooLarge);
+        return refusedOpen(OpenRefusal::TooLarge);
     OpenedFile file;
     file.size = size;
     file.fd = std::move(fd);

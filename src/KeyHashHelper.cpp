@@ -37,7 +37,7 @@ int computeKeyHash(const RSA *key, unsigned char *keyHash)
         return KeyHashHelper::CryptoFailure;
 
     core::Block block;
-    switch (core::blockOf(n, block)) {
+    switch (core::blockOf(n, block, core::Dividend::FromWordZero)) {
     case core::Status::Written:
         break;
     case core::Status::ModulusTooLong:
@@ -116,7 +116,7 @@ void KeyHashHelper::calculate_np(bignum_st *np, const bignum_st *n)
     if (!np || !n || !core::openSslReady())
         return;
     // Divide into a number of our own so that a failure leaves `np` as it was.
-    const BignumPtr quotient = core::npOf(n);
+    const BignumPtr quotient = core::npOf(n, core::Dividend::FromWordZero);
     if (quotient)
         BN_copy(np, quotient.get());
 }

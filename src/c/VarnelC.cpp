@@ -61,7 +61,7 @@ core::Status writeOf(core::Status status, const core::Block &block, Output outpu
 core::Status writeFor(const BIGNUM *n, Output output, unsigned char *out)
 {
     core::Block block;
-    const core::Status status = core::blockOf(n, block);
+    const core::Status status = core::blockOf(n, block, core::Dividend::BitAlone);
     return writeOf(status, block, output, out);
 }
 

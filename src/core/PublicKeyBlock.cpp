@@ -14,31 +14,44 @@ using layout::kDividendExponent;
 using layout::kModulusFieldSize;
 using layout::kNpFieldBits;
 
-BignumPtr npOf(const BIGNUM *n)
+namespace {
+
+// floor(2^2180 / n) for a modulus that is not zero.
+BignumPtr quotientOf(const BIGNUM *n, Dividend dividend)
 {
-    if (!n || BN_is_zero(n))
-        return nullptr;
-    BignumPtr dividend(BN_new());
-    if (!dividend || !BN_set_word(dividend.get(), 0) || !BN_set_bit(dividend.get(), kDividendExponent))
+    // A new number is zero already.
+    BignumPtr power(BN_new());
+    if (!power || (dividend == Dividend::FromWordZero && !BN_set_word(power.get(), 0))
+        || !BN_set_bit(power.get(), kDividendExponent))
         return nullptr;
     const BnCtxPtr ctx(BN_CTX_new());
     if (!ctx)
         return nullptr;
     BignumPtr quotient(BN_new());
-    if (!quotient || !BN_div(quotient.get(), nullptr, dividend.get(), n, ctx.get()))
+    if (!quotient || !BN_div(quotient.get(), nullptr, power.get(), n, ctx.get()))
         return nullptr;
     return quotient;
 }
 
-Status blockOf(const BIGNUM *n, Block &block)
+} // namespace
+
+BignumPtr npOf(const BIGNUM *n, Dividend dividend)
+{
+    if (!n || BN_is_zero(n))
+        return nullptr;
+    return quotientOf(n, dividend);
+}
+
+Status blockOf(const BIGNUM *n, Block &block, Dividend dividend)
 {
     if (!n)
         return Status::NullArgument;
-    if (BN_is_zero(n))
+    const int bits = BN_num_bits(n);
+    if (bits == 0)
         return Status::ModulusTooShort;
-    if (BN_num_bytes(n) > kModulusFieldSize)
+    if (bits > kModulusFieldSize * 8)
         return Status::ModulusTooLong;
-    const BignumPtr np = npOf(n);
+    const BignumPtr np = quotientOf(n, dividend);
     if (!np)
         return Status::OpenSslFailure;
     const int npBits = BN_num_bits(np.get());
@@ -65,7 +78,7 @@ Status blockOfModulusBytes(const unsigned char *bytes, std::size_t size, Block &
     const BignumPtr n(BN_bin2bn(bytes, static_cast<int>(size), nullptr));
     if (!n)
         return Status::OpenSslFailure;
-    return blockOf(n.get(), block);
+    return blockOf(n.get(), block, Dividend::BitAlone);
 }
 
 bool sha256(const void *data, std::size_t size, Digest &digest)
@@ -93,7 +106,7 @@ Status blockOfRsa(const RSA *rsa, Block &block)
     RSA_get0_key(rsa, &n, nullptr, nullptr);
     if (!n)
         return Status::NoRsaKey;
-    return blockOf(n, block);
+    return blockOf(n, block, Dividend::BitAlone);
 }
 
 } // namespace core

@@ -235,6 +235,18 @@ else
     expect_output "$expected_hash  $key" varnel-keyhash "$key"
     echo "varnel-keyhash from its package: $expected_hash"
     man -w varnel-keyhash >/dev/null || fail "man finds no page for varnel-keyhash"
+    # Each shell finds the completion where the package put it, and it
+    # completes the tool's options.
+    # shellcheck disable=SC2016 # expanded by the shells started here
+    bash -c 'source /usr/share/bash-completion/bash_completion
+        _completion_loader varnel-keyhash
+        COMP_WORDS=(varnel-keyhash --bl); COMP_CWORD=1; COMP_LINE="varnel-keyhash --bl"; COMP_POINT=${#COMP_LINE}
+        "$(complete -p varnel-keyhash | sed -E "s/.*-F ([^ ]+).*/\1/")" varnel-keyhash --bl varnel-keyhash
+        [[ " ${COMPREPLY[*]} " == *" --block "* ]]' ||
+        fail "bash does not complete varnel-keyhash's options from the installed completion"
+    # shellcheck disable=SC2016
+    HOME=$work zsh -fc 'autoload -Uz compinit && compinit -u -d "$HOME/zcompdump" && (( $+_comps[varnel-keyhash] ))' ||
+        fail "zsh does not find the installed completion of varnel-keyhash"
     # The hosts of tests/consumers/, as the test suite builds them against an
     # installed copy, here against the system's.
     for mode in cmake-package pkg-config; do

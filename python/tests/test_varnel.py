@@ -130,6 +130,9 @@ def test_arguments_of_the_wrong_type_or_value():
         (lambda: varnel.key_hash(3.5), TypeError),
         (lambda: varnel.key_hash(os.fsencode(KEYS / "rsa2048.pem"), format="path"), ValueError),
         (lambda: varnel.key_hash(KEYS / "rsa2048.der", format="der"), ValueError),
+        # A key file's name up to the zero: the whole name is no file.
+        (lambda: varnel.key_hash(str(KEYS / "rsa2048.pem") + "\0.other"), ValueError),
+        (lambda: varnel.key_block(str(KEYS / "rsa2048.pem") + "\0"), ValueError),
         (lambda: varnel.key_hash_from_modulus(-1), ValueError),
         (lambda: varnel.key_hash_from_modulus(True), TypeError),
         (lambda: varnel.key_block_from_modulus("12"), TypeError),

@@ -91,6 +91,10 @@ def _from_source(kind: str, source: KeySource, format: Format) -> bytes:
         path = os.fspath(source)
         if isinstance(path, bytes):
             raise TypeError("a path must be str or a str os.PathLike; bytes are key data")
+        # The C library takes a path that ends at its first zero: the rest
+        # would be dropped and another file read. open() refuses it too.
+        if "\0" in path:
+            raise ValueError("embedded null character in path")
         if sys.platform == "win32":
             return _call(f"varnel_key_{kind}_file_w", path, size=size)
         return _call(f"varnel_key_{kind}_file", os.fsencode(path), size=size)

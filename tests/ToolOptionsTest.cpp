@@ -200,8 +200,8 @@ std::set<std::string> wordsMatching(const std::string &text, const std::regex &p
 std::set<std::string> tableLongOptions()
 {
     std::set<std::string> names;
-    for (const varnel::OptionSpec &spec : varnel::options())
-        names.insert(std::string("--") + spec.longName);
+    for (const varnel::OptionSpec &entry : varnel::options())
+        names.insert(std::string("--") + entry.longName);
     return names;
 }
 
@@ -217,12 +217,12 @@ TEST(ToolOptions, ThePageAndTheHelpNameExactlyTheTablesOptions)
     // On the page an option is code: `--name`, `--name=VALUE`.
     EXPECT_EQ(wordsMatching(page, std::regex("`(--[a-z][a-z-]*[a-z])")), tableLongOptions());
     EXPECT_EQ(wordsMatching(help.out, std::regex("(?:^|[^a-z-])(--[a-z][a-z-]*[a-z])")), tableLongOptions());
-    for (const varnel::OptionSpec &spec : varnel::options()) {
-        if (!spec.shortName)
+    for (const varnel::OptionSpec &entry : varnel::options()) {
+        if (!entry.shortName)
             continue;
-        const std::string shortName = std::string("-") + spec.shortName;
+        const std::string shortName = std::string("-") + entry.shortName;
         EXPECT_NE(page.find("`" + shortName + "`"), std::string::npos) << shortName;
-        EXPECT_NE(help.out.find("  " + shortName + ", --" + spec.longName), std::string::npos) << shortName;
+        EXPECT_NE(help.out.find("  " + shortName + ", --" + entry.longName), std::string::npos) << shortName;
     }
     for (const varnel::FormSpec &form : varnel::outputForms()) {
         EXPECT_NE(page.find(std::string("`") + form.name + "`\n    :   "), std::string::npos) << form.name;
@@ -253,9 +253,9 @@ TEST(ToolOptions, TheBashCompletionOffersTheTablesOptions)
     };
     std::set<std::string> all = tableLongOptions();
     std::set<std::string> forms;
-    for (const varnel::OptionSpec &spec : varnel::options()) {
-        if (spec.shortName)
-            all.insert(std::string("-") + spec.shortName);
+    for (const varnel::OptionSpec &entry : varnel::options()) {
+        if (entry.shortName)
+            all.insert(std::string("-") + entry.shortName);
     }
     for (const varnel::FormSpec &form : varnel::outputForms())
         forms.insert(form.name);

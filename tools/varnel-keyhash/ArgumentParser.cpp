@@ -18,12 +18,12 @@ const OptionSpec *longOption(const QString &name, const QString &argument, const
                              std::string &error)
 {
     std::vector<const OptionSpec *> candidates;
-    for (const OptionSpec &spec : table) {
-        const QString longName = QString::fromLatin1(spec.longName);
+    for (const OptionSpec &entry : table) {
+        const QString longName = QString::fromLatin1(entry.longName);
         if (longName == name)
-            return &spec;
+            return &entry;
         if (!name.isEmpty() && longName.startsWith(name))
-            candidates.push_back(&spec);
+            candidates.push_back(&entry);
     }
     if (candidates.size() == 1)
         return candidates.front();
@@ -31,17 +31,17 @@ const OptionSpec *longOption(const QString &name, const QString &argument, const
         error = "unrecognized option " + quoted(argument);
     } else {
         error = "option " + quoted("--" + name) + " is ambiguous; possibilities:";
-        for (const OptionSpec *spec : candidates)
-            error += std::string(" '--") + spec->longName + "'";
+        for (const OptionSpec *entry : candidates)
+            error += std::string(" '--") + entry->longName + "'";
     }
     return nullptr;
 }
 
 const OptionSpec *shortOption(QChar letter, const OptionTable &table)
 {
-    for (const OptionSpec &spec : table) {
-        if (spec.shortName != 0 && letter == QLatin1Char(spec.shortName))
-            return &spec;
+    for (const OptionSpec &entry : table) {
+        if (entry.shortName != 0 && letter == QLatin1Char(entry.shortName))
+            return &entry;
     }
     return nullptr;
 }
@@ -61,12 +61,12 @@ ParsedArguments parseArguments(const QStringList &arguments, const OptionTable &
         if (argument.startsWith(QLatin1String("--"))) {
             const int equals = argument.indexOf('=');
             const QString name = argument.mid(2, equals < 0 ? -1 : equals - 2);
-            const OptionSpec *spec = longOption(name, argument, table, parsed.error);
-            if (!spec)
+            const OptionSpec *entry = longOption(name, argument, table, parsed.error);
+            if (!entry)
                 return parsed;
-            const QString spelled = QStringLiteral("--") + QString::fromLatin1(spec->longName);
-            GivenOption given{spec->id, QString()};
-            if (!spec->valueName) {
+            const QString spelled = QStringLiteral("--") + QString::fromLatin1(entry->longName);
+            GivenOption given{entry->id, QString()};
+            if (!entry->valueName) {
                 if (equals >= 0) {
                     parsed.error = "option " + quoted(spelled) + " doesn't allow an argument";
                     return parsed;
@@ -90,13 +90,13 @@ ParsedArguments parseArguments(const QStringList &arguments, const OptionTable &
         // of the argument, or the next argument.
         for (int at = 1; at < argument.size(); ++at) {
             const QChar letter = argument[at];
-            const OptionSpec *spec = shortOption(letter, table);
-            if (!spec) {
+            const OptionSpec *entry = shortOption(letter, table);
+            if (!entry) {
                 parsed.error = "invalid option -- " + quoted(QString(letter));
                 return parsed;
             }
-            GivenOption given{spec->id, QString()};
-            if (spec->valueName) {
+            GivenOption given{entry->id, QString()};
+            if (entry->valueName) {
                 if (at + 1 < argument.size()) {
                     given.value = argument.mid(at + 1);
                 } else if (i + 1 < arguments.size()) {

@@ -24,17 +24,17 @@ std::string formNames()
     return names;
 }
 
-// The words that complete a value of `spec`: a file, a form, or nothing
+// The words that complete a value of `entry`: a file, a form, or nothing
 // (a hash or an identifier is the user's).
 enum class Value { None, File, Form };
 
-Value valueOf(const OptionSpec &spec)
+Value valueOf(const OptionSpec &entry)
 {
-    if (!spec.valueName)
+    if (!entry.valueName)
         return Value::None;
-    if (spec.id == OptionId::Output)
+    if (entry.id == OptionId::Output)
         return Value::File;
-    if (spec.id == OptionId::Format)
+    if (entry.id == OptionId::Format)
         return Value::Form;
     return Value::None;
 }
@@ -45,14 +45,14 @@ std::string bash()
     std::string fileOptions;
     std::string formOptions;
     std::string otherValueOptions;
-    for (const OptionSpec &spec : varnel::options()) {
-        const std::string longName = std::string("--") + spec.longName;
-        const std::string shortName = spec.shortName ? std::string("-") + spec.shortName : std::string();
+    for (const OptionSpec &entry : varnel::options()) {
+        const std::string longName = std::string("--") + entry.longName;
+        const std::string shortName = entry.shortName ? std::string("-") + entry.shortName : std::string();
         words += (words.empty() ? "" : " ") + longName + (shortName.empty() ? "" : " " + shortName);
-        if (!spec.valueName)
+        if (!entry.valueName)
             continue;
-        std::string &list = valueOf(spec) == Value::File   ? fileOptions
-                            : valueOf(spec) == Value::Form ? formOptions
+        std::string &list = valueOf(entry) == Value::File   ? fileOptions
+                            : valueOf(entry) == Value::Form ? formOptions
                                                            : otherValueOptions;
         list += (list.empty() ? "" : "|") + longName + (shortName.empty() ? "" : "|" + shortName);
     }
@@ -113,18 +113,18 @@ std::string zsh()
     std::string out = "#compdef varnel-keyhash\n"
                       "# zsh completion for varnel-keyhash. Made at build time from the tool's option table.\n"
                       "_arguments -s -S \\\n";
-    for (const OptionSpec &spec : varnel::options()) {
-        const std::string description = "[" + zshDescription(spec.help) + "]";
+    for (const OptionSpec &entry : varnel::options()) {
+        const std::string description = "[" + zshDescription(entry.help) + "]";
         std::string action;
-        switch (valueOf(spec)) {
+        switch (valueOf(entry)) {
         case Value::File: action = ":file:_files"; break;
         case Value::Form: action = ":form:(" + formNames() + ")"; break;
-        case Value::None: action = spec.valueName ? std::string(":") + spec.valueName + ": " : ""; break;
+        case Value::None: action = entry.valueName ? std::string(":") + entry.valueName + ": " : ""; break;
         }
-        const std::string longName = std::string("--") + spec.longName + (spec.valueName ? "=" : "");
-        if (spec.shortName) {
-            const std::string shortName = std::string("-") + spec.shortName + (spec.valueName ? "+" : "");
-            out += "  '(-" + std::string(1, spec.shortName) + " --" + spec.longName + ")'{" + shortName + ","
+        const std::string longName = std::string("--") + entry.longName + (entry.valueName ? "=" : "");
+        if (entry.shortName) {
+            const std::string shortName = std::string("-") + entry.shortName + (entry.valueName ? "+" : "");
+            out += "  '(-" + std::string(1, entry.shortName) + " --" + entry.longName + ")'{" + shortName + ","
                    + longName + "}'" + description + action + "' \\\n";
         } else {
             out += "  '" + longName + description + action + "' \\\n";

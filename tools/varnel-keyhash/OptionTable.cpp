@@ -70,27 +70,27 @@ FormTable outputForms()
 
 const OptionSpec &option(OptionId id)
 {
-    for (const OptionSpec &spec : kOptions) {
-        if (spec.id == id)
-            return spec;
+    for (const OptionSpec &entry : kOptions) {
+        if (entry.id == id)
+            return entry;
     }
     return kOptions[0]; // not reached: every id is in the table
 }
 
 const FormSpec &outputForm(OutputForm form)
 {
-    for (const FormSpec &spec : kForms) {
-        if (spec.form == form)
-            return spec;
+    for (const FormSpec &entry : kForms) {
+        if (entry.form == form)
+            return entry;
     }
     return kForms[0]; // not reached: every form is in the table
 }
 
 const FormSpec *outputFormNamed(const char *name)
 {
-    for (const FormSpec &spec : kForms) {
-        if (std::strcmp(spec.name, name) == 0)
-            return &spec;
+    for (const FormSpec &entry : kForms) {
+        if (std::strcmp(entry.name, name) == 0)
+            return &entry;
     }
     return nullptr;
 }

@@ -87,14 +87,14 @@ std::string wrapped(std::string first, const std::string &text, std::size_t inde
     return out;
 }
 
-std::string spelling(const OptionSpec &spec)
+std::string spelling(const OptionSpec &entry)
 {
     std::string text = "  ";
-    if (spec.shortName)
-        text += std::string("-") + spec.shortName + ", ";
-    text += std::string("--") + spec.longName;
-    if (spec.valueName)
-        text += std::string(" <") + spec.valueName + ">";
+    if (entry.shortName)
+        text += std::string("-") + entry.shortName + ", ";
+    text += std::string("--") + entry.longName;
+    if (entry.valueName)
+        text += std::string(" <") + entry.valueName + ">";
     return text;
 }
 
@@ -168,14 +168,14 @@ std::string dashed(OptionId id)
 std::string helpText()
 {
     std::size_t indent = 0;
-    for (const OptionSpec &spec : options())
-        indent = std::max(indent, spelling(spec).size() + 2);
+    for (const OptionSpec &entry : options())
+        indent = std::max(indent, spelling(entry).size() + 2);
     std::string text = "Usage: varnel-keyhash [options] [FILE...]\n";
     text += kDescription;
     text += "\nOptions:\n";
-    for (const OptionSpec &spec : options()) {
-        text += wrapped(spelling(spec), spec.help, indent);
-        if (spec.id != OptionId::Format)
+    for (const OptionSpec &entry : options()) {
+        text += wrapped(spelling(entry), entry.help, indent);
+        if (entry.id != OptionId::Format)
             continue;
         std::size_t nameWidth = 0;
         for (const FormSpec &form : outputForms())
@@ -251,13 +251,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
 
     // Options of one mode given in another.
-    for (const OptionSpec &spec : options()) {
-        if (!isSet(spec.id))
+    for (const OptionSpec &entry : options()) {
+        if (!isSet(entry.id))
             continue;
-        if (!o.check && spec.mode == OptionMode::Check)
-            return usageError(dashed(spec.id) + " is meaningful only with --check");
-        if (o.check && spec.mode == OptionMode::Hash)
-            return usageError(dashed(spec.id) + " does not go with --check");
+        if (!o.check && entry.mode == OptionMode::Check)
+            return usageError(dashed(entry.id) + " is meaningful only with --check");
+        if (o.check && entry.mode == OptionMode::Hash)
+            return usageError(dashed(entry.id) + " does not go with --check");
     }
     if (o.check)
         return line;
@@ -269,9 +269,9 @@ CommandLine parseCommandLine(const QStringList &arguments)
         if (o.expected.size() != digits)
             return usageError("--expect=" + text + ": not " + (o.block ? "a public key block (" : "a key hash (")
                               + std::to_string(digits) + " hex digits)");
-        for (const OptionSpec &spec : options()) {
-            if (isSet(spec.id) && !spec.withExpect)
-                return usageError(dashed(spec.id) + " does not go with --expect");
+        for (const OptionSpec &entry : options()) {
+            if (isSet(entry.id) && !entry.withExpect)
+                return usageError(dashed(entry.id) + " does not go with --expect");
         }
         if (o.files.size() != 1)
             return usageError("--expect checks exactly one key");

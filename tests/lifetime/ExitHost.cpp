@@ -2,12 +2,14 @@
 // A host at the start and at the end of its life: the first call of a fresh
 // process, calls of libVarnel after OpenSSL has been cleaned up, from an exit
 // handler, from a global destructor, and threads that are still inside the
-// library when main returns. Each mode ends with status 0
-// when every call gave the answer it must give; a crash ends it otherwise.
+// library when main returns. libVarnel and the C interface are called
+// alike. Each mode ends with status 0 when every call gave the answer it must
+// give; a crash ends it otherwise.
 //
 //   varnel_exit_host MODE KEY.pem EXPECTED-HASH
 
 #include <KeyHashHelper.h>
+#include <varnel.h>
 
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
@@ -61,6 +63,59 @@ QString fromBuffer()
     return KeyHashHelper::getKeyHashFromBinaryKey(keyText.data(), static_cast<unsigned int>(keyText.size()));
 }
 
+// What a call of the C interface wrote: the hash in upper-case hex, or
+// "untouched" when it left the buffer as it was.
+struct CAnswer {
+    varnel_status status;
+    std::string hash;
+};
+
+template <typename Call>
+CAnswer cAnswer(Call call)
+{
+    unsigned char hash[VARNEL_KEY_HASH_SIZE];
+    std::memset(hash, 0xA5, sizeof hash);
+    CAnswer answer{call(hash), std::string()};
+    static const char digits[] = "0123456789ABCDEF";
+    bool untouched = true;
+    for (unsigned char byte : hash) {
+        untouched = untouched && byte == 0xA5;
+        answer.hash += digits[byte >> 4];
+        answer.hash += digits[byte & 15];
+    }
+    if (untouched)
+        answer.hash = "untouched";
+    return answer;
+}
+
+CAnswer cFile()
+{
+    return cAnswer([](unsigned char *hash) { return varnel_key_hash_file(keyPath.c_str(), hash); });
+}
+
+CAnswer cPem()
+{
+    return cAnswer([](unsigned char *hash) { return varnel_key_hash_pem(keyText.data(), keyText.size(), hash); });
+}
+
+bool givesTheHash(const CAnswer &answer)
+{
+    return answer.status == VARNEL_OK && answer.hash == expectedHash;
+}
+
+// The answers of the C interface once the host's OpenSSL is gone. On Linux
+// the interface shares the host's libcrypto: it says VARNEL_ERR_OPENSSL and
+// writes nothing. varnel-c.dll carries a libcrypto of its own, which the
+// host's cleanup does not reach: it gives the hash.
+bool cAnswersAfterCleanup(const CAnswer &answer)
+{
+#if defined(_WIN32)
+    return givesTheHash(answer);
+#else
+    return answer.status == VARNEL_ERR_OPENSSL && answer.hash == "untouched";
+#endif
+}
+
 // After OpenSSL's cleanup: every operation answers, none touches OpenSSL.
 void callsAfterCleanup(RSA *key)
 {
@@ -78,6 +133,10 @@ void callsAfterCleanup(RSA *key)
             "a missing file still gives the null text");
     unsigned char digest[32];
     require(!KeyHashHelper::simpleSHA256(buffer, sizeof buffer, digest), "no digest after the cleanup");
+    require(cAnswersAfterCleanup(cFile()), "the C interface's key file call after the cleanup");
+    require(cAnswersAfterCleanup(cPem()), "the C interface's PEM call after the cleanup");
+    require(varnel_key_hash_file("no such file.pem", buffer) == VARNEL_ERR_CANNOT_OPEN,
+            "a missing file is still told by the C interface");
 }
 
 // Calls that must simply work: the library's own use of OpenSSL has no
@@ -86,6 +145,8 @@ void callsThatWork()
 {
     require(fromFile().toStdString() == expectedHash, "the key file gives its hash");
     require(fromBuffer().toStdString() == expectedHash, "the buffer gives its hash");
+    require(givesTheHash(cFile()), "the C interface gives the key file's hash");
+    require(givesTheHash(cPem()), "the C interface gives the PEM text's hash");
 }
 
 RSA *hostKey = nullptr;
@@ -111,27 +172,33 @@ struct CallsInDestructor {
         const QString file = fromFile();
         require(file.toStdString() == expectedHash || file == QLatin1String(kZeroText),
                 "the key file from a global destructor gives its hash or the zero text");
+        const CAnswer c = cFile();
+        require(givesTheHash(c) || (c.status == VARNEL_ERR_OPENSSL && c.hash == "untouched"),
+                "the C interface from a global destructor gives the hash or VARNEL_ERR_OPENSSL");
         std::fputs("global destructor: answered\n", stderr);
     }
 } callsInDestructor;
 
-// Threads that hash without pause; main returns while they run.
+// Threads that hash without pause; main returns while they run. Four call
+// libVarnel, two the C interface.
 void startHashingThreads()
 {
+    constexpr int kThreads = 6;
     std::atomic<int> started{0};
-    for (int t = 0; t < 4; ++t) {
+    for (int t = 0; t < kThreads; ++t) {
         std::thread([&started, t] {
             ++started;
             for (;;) {
-                const QString text = t % 2 ? fromFile() : fromBuffer();
-                if (text.toStdString() != expectedHash) {
-                    std::fprintf(stderr, "a hashing thread got '%s'\n", text.toStdString().c_str());
+                const std::string text = t < 4 ? (t % 2 ? fromFile() : fromBuffer()).toStdString()
+                                               : (t % 2 ? cFile() : cPem()).hash;
+                if (text != expectedHash) {
+                    std::fprintf(stderr, "a hashing thread got '%s'\n", text.c_str());
                     require(false, "a hashing thread gets the hash");
                 }
             }
         }).detach();
     }
-    while (started < 4)
+    while (started < kThreads)
         std::this_thread::yield();
     // Let every thread get well inside its calls.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -33,6 +33,22 @@ BignumPtr quotientOf(const BIGNUM *n, Dividend dividend)
     return quotient;
 }
 
+// The block of a modulus that is neither zero nor longer than its field.
+Status blockOfFitting(const BIGNUM *n, Block &block, Dividend dividend)
+{
+    const BignumPtr np = quotientOf(n, dividend);
+    if (!np)
+        return Status::OpenSslFailure;
+    const int npBits = BN_num_bits(np.get());
+    if (npBits > kNpFieldBits)
+        return Status::ModulusTooShort;
+    const int npBytes = (npBits + 7) / 8;
+    block.fill(0);
+    BN_bn2bin(n, block.data());
+    BN_bn2bin(np.get(), block.data() + kBlockSize - npBytes);
+    return Status::Written;
+}
+
 } // namespace
 
 BignumPtr npOf(const BIGNUM *n, Dividend dividend)
@@ -51,17 +67,7 @@ Status blockOf(const BIGNUM *n, Block &block, Dividend dividend)
         return Status::ModulusTooShort;
     if (bits > kModulusFieldSize * 8)
         return Status::ModulusTooLong;
-    const BignumPtr np = quotientOf(n, dividend);
-    if (!np)
-        return Status::OpenSslFailure;
-    const int npBits = BN_num_bits(np.get());
-    if (npBits > kNpFieldBits)
-        return Status::ModulusTooShort;
-    const int npBytes = (npBits + 7) / 8;
-    block.fill(0);
-    BN_bn2bin(n, block.data());
-    BN_bn2bin(np.get(), block.data() + kBlockSize - npBytes);
-    return Status::Written;
+    return blockOfFitting(n, block, dividend);
 }
 
 Status blockOfModulusBytes(const unsigned char *bytes, std::size_t size, Block &block)
@@ -73,12 +79,17 @@ Status blockOfModulusBytes(const unsigned char *bytes, std::size_t size, Block &
         ++bytes;
         --size;
     }
+    // The bytes answer blockOf's length rules: with no byte left the modulus
+    // is zero, and in more bytes than its field it is too long; the first
+    // byte left is not zero, so the bytes are its length.
+    if (size == 0)
+        return Status::ModulusTooShort;
     if (size > static_cast<std::size_t>(kModulusFieldSize))
         return Status::ModulusTooLong;
     const BignumPtr n(BN_bin2bn(bytes, static_cast<int>(size), nullptr));
     if (!n)
         return Status::OpenSslFailure;
-    return blockOf(n.get(), block, Dividend::BitAlone);
+    return blockOfFitting(n.get(), block, Dividend::BitAlone);
 }
 
 bool sha256(const void *data, std::size_t size, Digest &digest)

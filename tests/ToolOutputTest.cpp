@@ -28,6 +28,7 @@
 #include <vector>
 
 using tooltest::message;
+using tooltest::expectRuns;
 using tooltest::tool;
 
 namespace {
@@ -340,13 +341,7 @@ TEST(ToolOutput, KeysWithoutAKeyHashAreToldOrSkipped)
     const std::string tooLong = "modulus of 3072 bits is too long for the key hash (keys of 2021 to 2048 bits work)";
     const std::string tooShort = "modulus of 1024 bits is too short for the key hash (keys of 2021 to 2048 bits work)";
     const std::string hash = testdata::expectedHashOf("rsa2048.pem");
-    struct Case {
-        std::vector<std::string> args;
-        int exitStatus;
-        std::string out;
-        std::string err;
-    };
-    const Case cases[] = {
+    expectRuns({
         {{chain}, 1, "",
          message(chain + ": " + tooLong)
              + message(chain + ": warning: holds more than one RSA key; the first has no key hash and the others"
@@ -357,14 +352,7 @@ TEST(ToolOutput, KeysWithoutAKeyHashAreToldOrSkipped)
         {{"--skip-unhashable", "--all", small, chain}, 1, hash + "  " + chain + ":2\n",
          message(small + ": skipped: " + tooShort) + message(small + ": no key in it has a key hash")
              + message(chain + ": skipped: " + tooLong)},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.args[0]);
-        const testprocess::Result r = tool(c.args);
-        EXPECT_EQ(r.exitStatus, c.exitStatus);
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.err);
-    }
+    });
 }
 
 // -o onto one of its own inputs is refused before anything is read, as cp
@@ -717,13 +705,7 @@ TEST(ToolOutput, LinesAboutCertificateKeysNameTheSubject)
                                                             + testdata::readFile(testdata::keyPath("rsa2048-cert.pem")));
     const std::string tooShort = "modulus of 1024 bits is too short for the key hash (keys of 2021 to 2048 bits work)";
     const std::string hash = testdata::expectedHashOf("rsa2048.pem");
-    struct Case {
-        std::vector<std::string> args;
-        int exitStatus;
-        std::string out;
-        std::string err;
-    };
-    const Case cases[] = {
+    expectRuns({
         {{chain}, 1, "",
          message(chain + " (certificate CN=old root): " + tooShort)
              + message(chain + ": warning: holds more than one RSA key; the first (certificate CN=old root) has no"
@@ -735,12 +717,5 @@ TEST(ToolOutput, LinesAboutCertificateKeysNameTheSubject)
          "\"message\":\"" + tooShort + "\"}\n{\"name\":\"" + chain + "\",\"key\":2,\"subject\":\"CN=key hash test\","
          "\"hash\":\"" + hash + "\"}\n",
          message(chain + " (certificate CN=old root): " + tooShort)},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.args[0]);
-        const testprocess::Result r = tool(c.args);
-        EXPECT_EQ(r.exitStatus, c.exitStatus);
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.err);
-    }
+    });
 }

@@ -6,6 +6,8 @@
 
 #include "Process.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -27,6 +29,26 @@ inline testprocess::Result toolWithOutputTo(std::vector<std::string> args, const
 inline std::string message(const std::string &text)
 {
     return "varnel-keyhash: " + text + "\n";
+}
+
+// A run of the tool and everything it must give back.
+struct ExpectedRun {
+    std::vector<std::string> args;
+    int exitStatus;
+    std::string out;
+    std::string err;
+};
+
+// Runs each in turn and compares its exit status and both streams.
+inline void expectRuns(const std::vector<ExpectedRun> &runs)
+{
+    for (const ExpectedRun &run : runs) {
+        SCOPED_TRACE(run.args[0]);
+        const testprocess::Result r = tool(run.args);
+        EXPECT_EQ(r.exitStatus, run.exitStatus);
+        EXPECT_EQ(r.out, run.out);
+        EXPECT_EQ(r.err, run.err);
+    }
 }
 
 } // namespace tooltest

@@ -65,14 +65,8 @@ file(MAKE_DIRECTORY ${WORK})
 # What the host finds the library by.
 set(host_env "")
 if(PREFIX)
-    # The pkg-config file of the installation, wherever its libdir is.
-    file(GLOB_RECURSE pc_files ${PREFIX}/*.pc)
-    list(FILTER pc_files INCLUDE REGEX "/pkgconfig/${PC_NAME}\\.pc$")
-    list(LENGTH pc_files pc_count)
-    if(NOT pc_count EQUAL 1)
-        fail("expected one ${PC_NAME}.pc under ${PREFIX}, found: ${pc_files}")
-    endif()
-    get_filename_component(pc_dir ${pc_files} DIRECTORY)
+    # The pkg-config file of the installation.
+    pkg_config_dir(pc_dir ${PREFIX} ${PC_NAME})
     set(host_env PKG_CONFIG_PATH=${pc_dir})
 endif()
 if(MODE STREQUAL "embed")

@@ -9,6 +9,10 @@
 #   host_build_options(<out>)  the options that hand GENERATOR and
 #                              CXX_COMPILER, where given, to a CMake build of
 #                              a host
+#   pkg_config_dir(<out> <prefix> <name>)
+#                              the folder of the one <name>.pc installed
+#                              under <prefix>, wherever its libdir is (lib/,
+#                              lib64/, lib/<multiarch>/)
 
 function(fail)
     string(JOIN "" text ${ARGN})
@@ -32,4 +36,15 @@ function(host_build_options out)
         list(APPEND options -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
     endif()
     set(${out} "${options}" PARENT_SCOPE)
+endfunction()
+
+function(pkg_config_dir out prefix name)
+    file(GLOB_RECURSE pc_files ${prefix}/*.pc)
+    list(FILTER pc_files INCLUDE REGEX "/pkgconfig/${name}\\.pc$")
+    list(LENGTH pc_files pc_count)
+    if(NOT pc_count EQUAL 1)
+        fail("expected one ${name}.pc under ${prefix}, found: ${pc_files}")
+    endif()
+    get_filename_component(pc_dir ${pc_files} DIRECTORY)
+    set(${out} ${pc_dir} PARENT_SCOPE)
 endfunction()

@@ -161,7 +161,9 @@ core::Status capi::fromFile(const core::NativePath &path, Output output, unsigne
         return core::Status::NoRsaKey;
     if (!core::openSslReady())
         return core::Status::OpenSslFailure;
-    return fromPemRead(core::readPemPublicKey(file.bytes.data(), file.bytes.size(), core::KeyObject::ReadersOwn), output, out);
+    return fromPemRead(core::readPemPublicKeyAsFileStream(file.bytes.data(), file.bytes.size(),
+                                                          core::KeyObject::ReadersOwn),
+                       output, out);
 }
 
 extern "C" {

@@ -383,6 +383,9 @@ TEST(AllocationFailure, KeyHashBufferFailurePassesOutAfterReleasingEverything)
 // failure is always VARNEL_ERR_OPENSSL.
 TEST(AllocationFailure, CInterfaceGivesTheHashOrTheOpenSslStatus)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "varnel-c.dll carries an OpenSSL of its own, whose allocations this program's hooks do not see";
+#endif
     const std::string path = testdata::keyPath("rsa2048.pem");
     const std::string pem = testdata::readFile(path);
     const std::string der = testdata::readFile(testdata::keyPath("rsa2048.der"));

@@ -29,8 +29,10 @@
  *
  * The key sources read what libVarnel's C++ interface reads: a file or
  * buffer of PEM text is searched for its first "PUBLIC KEY" block (an X.509
- * SubjectPublicKeyInfo) that holds an RSA key; PKCS #1 "RSA PUBLIC KEY"
- * blocks, private keys and certificates are not read. A key file is a regular
+ * SubjectPublicKeyInfo), and that block must hold an RSA key: when it holds
+ * a key of another algorithm, a later block is not read and the result is
+ * VARNEL_ERR_NO_RSA_KEY. PKCS #1 "RSA PUBLIC KEY" blocks, private keys and
+ * certificates are not read. A key file is a regular
  * file of at most 16 MiB; its name is UTF-8 (on POSIX systems its bytes are
  * the name, whatever they are; on Windows they must be valid UTF-8, or use
  * the _w functions with UTF-16).

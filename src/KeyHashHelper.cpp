@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "KeyHashHelper.h"
 
+#include "ByteStream.h"
 #include "CipherRegistration.h"
 #include "KeyFile.h"
 #include "NpMessage.h"
@@ -152,7 +153,10 @@ QString KeyHashHelper::getKeyHash(QString path)
         return QString();
     if (!core::openSslReady())
         return zeroKeyHashText();
-    return textOf(core::readPemPublicKey(file.bytes.data(), file.bytes.size(), core::KeyObject::Prepared));
+    // Read as OpenSSL's reader reads a FILE stream. A stream that cannot be
+    // made reads as text without a key, as in that reader.
+    const core::ByteStream stream(file.bytes.data(), file.bytes.size(), core::LineEnds::AtZeroByte);
+    return textOf(core::readPemPublicKey(stream.get(), core::KeyObject::Prepared));
 }
 
 QString KeyHashHelper::getKeyHashFromBinaryKey(const void *data, unsigned int length)

@@ -14,6 +14,7 @@
 // systems, where the program's operator serves the library too).
 
 #include "OpenSslAllocations.h"
+#include "CInterfaceCalls.h"
 #include "CapturedOutput.h"
 #include "TestData.h"
 
@@ -84,6 +85,13 @@ struct Injection {
     std::vector<std::int64_t> keptBlocks;    // at each point that kept any, sorted
     std::string keptWhere;                   // "k:blocks" for each such point
     int keptFiles = 0;
+
+    // The points that gave `answer`.
+    int count(const std::string &answer) const
+    {
+        const auto found = answers.find(answer);
+        return found == answers.end() ? 0 : found->second;
+    }
 
     std::string summary() const
     {
@@ -168,8 +176,7 @@ std::string judgeText(const QString &text, const std::string &printed, const std
 
 // The library's key sources, and the OpenSSL calls that they cannot do
 // without, made bare: the empty key object, the memory stream over the
-// buffer or over the bytes read from the file (a key file is read whole,
-// within its bound, before it is parsed), and the PEM reader.
+// buffer, and the PEM reader, of the buffer or of the key file's stream.
 enum class Source { Buffer, File };
 
 // The keys: a good one, one whose Np does not fit (it prints the message),
@@ -202,20 +209,21 @@ Call bareReaderCall(Source source, const Key &key)
     const std::string path = testdata::keyPath(key.file);
     const std::string pem = testdata::readFile(path);
     return [=]() -> std::string {
-        std::string bytes = pem;
+        FilePtr file;
         if (source == Source::File) {
-            const FilePtr file(std::fopen(path.c_str(), "r"));
+            file.reset(std::fopen(path.c_str(), "r"));
             if (!file)
                 return "WRONG: the key file does not open";
-            bytes = testdata::readFile(path);
         }
         RsaPtr empty(RSA_new());
         if (!empty)
             return "no key object";
         RSA *slot = empty.get();
         RSA *parsed = nullptr;
-        {
-            const BioPtr stream(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
+        if (file) {
+            parsed = PEM_read_RSA_PUBKEY(file.get(), &slot, nullptr, nullptr);
+        } else {
+            const BioPtr stream(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
             if (stream)
                 parsed = PEM_read_bio_RSA_PUBKEY(stream.get(), &slot, nullptr, nullptr);
         }
@@ -258,6 +266,10 @@ TEST(AllocationFailure, KeySourcesGiveTheHashTheZeroTextOrTheNullText)
             expectNoWrongAnswer(first);
             expectNoWrongAnswer(library);
             expectNoWrongAnswer(bare);
+            // The null text where the empty key object cannot be made, and
+            // only there; every other failure reads as text without a key.
+            EXPECT_EQ(library.count("null text"), bare.count("no key object"));
+            EXPECT_GT(library.count("null text"), 0);
             // Where OpenSSL's reader keeps blocks, the library keeps those and no more.
             EXPECT_EQ(library.keptBlocks, bare.keptBlocks);
             EXPECT_EQ(library.keptFiles, 0);
@@ -360,6 +372,78 @@ TEST(AllocationFailure, KeyHashBufferFailurePassesOutAfterReleasingEverything)
             EXPECT_TRUE(reached);
             EXPECT_EQ(testalloc::liveBlocks(), blocks);
             EXPECT_EQ(testalloc::openFileDescriptors(), files);
+        }
+    }
+}
+
+// Every function of the C interface, over a key that has a hash: each point
+// gives the hash or VARNEL_ERR_OPENSSL. OpenSSL's own readers cannot tell
+// their caller that memory ran out, so for PEM text and DER a failure inside
+// them may read as no key; past them, and for a modulus or a key object, a
+// failure is always VARNEL_ERR_OPENSSL.
+TEST(AllocationFailure, CInterfaceGivesTheHashOrTheOpenSslStatus)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "varnel-c.dll carries an OpenSSL of its own, whose allocations this program's hooks do not see";
+#endif
+    const std::string path = testdata::keyPath("rsa2048.pem");
+    const std::string pem = testdata::readFile(path);
+    const std::string der = testdata::readFile(testdata::keyPath("rsa2048.der"));
+    const std::string expected = testdata::expectedHashOf("rsa2048.pem");
+    RsaPtr rsa;
+    {
+        const BioPtr stream(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+        rsa.reset(PEM_read_bio_RSA_PUBKEY(stream.get(), nullptr, nullptr, nullptr));
+    }
+    ASSERT_TRUE(rsa);
+    const BIGNUM *n = nullptr;
+    RSA_get0_key(rsa.get(), &n, nullptr, nullptr);
+    std::vector<unsigned char> modulus(static_cast<std::size_t>(BN_num_bytes(n)));
+    BN_bn2bin(n, modulus.data());
+    const varnel::EvpPkeyPtr key(EVP_PKEY_new());
+    ASSERT_TRUE(key && EVP_PKEY_set1_RSA(key.get(), rsa.get()));
+
+    const struct {
+        const char *what;
+        testcapi::Call call;
+        bool readerInside;  // OpenSSL's reader may take a failure for no key
+    } cases[] = {
+        {"file", testcapi::fileCall(path), true},
+        {"PEM", testcapi::pemCall(pem), true},
+        {"DER", testcapi::derCall(der), true},
+        {"modulus", testcapi::modulusCall(modulus.data(), modulus.size()), false},
+        {"key object", testcapi::pkeyCall(key.get()), false},
+    };
+    for (const auto &c : cases) {
+        for (const bool block : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (block ? " block" : " hash"));
+            const Call call = [&]() -> std::string {
+                unsigned char out[VARNEL_KEY_BLOCK_SIZE];
+                std::memset(out, 0xA5, sizeof out);
+                const varnel_status status = c.call(block, out);
+                const std::size_t size = block ? VARNEL_KEY_BLOCK_SIZE : VARNEL_KEY_HASH_SIZE;
+                const bool untouched = std::all_of(out, out + size, [](unsigned char b) { return b == 0xA5; });
+                if (status == VARNEL_OK)
+                    return block || testdata::hexOf(out, size) == expected ? "hash" : "WRONG hash";
+                if (!untouched)
+                    return "WRONG: written with status " + std::to_string(status);
+                if (status == VARNEL_ERR_OPENSSL)
+                    return "OpenSSL status";
+                if (status == VARNEL_ERR_NO_RSA_KEY && c.readerInside)
+                    return "no key";
+                return "WRONG status " + std::to_string(status);
+            };
+            // OpenSSL's PEM reader keeps a few blocks for good the first time
+            // that some of its failure points are reached: a first pass takes that.
+            failEachAllocationOf(call);
+            const Injection injection = failEachAllocationOf(call);
+            std::cout << "C interface " << c.what << (block ? " block: " : " hash: ") << injection.summary()
+                      << std::endl;
+            EXPECT_GT(injection.points, 0);
+            expectNoWrongAnswer(injection);
+            EXPECT_GT(injection.answers.count("OpenSSL status"), 0u);
+            EXPECT_TRUE(injection.keptBlocks.empty());
+            EXPECT_EQ(injection.keptFiles, 0);
         }
     }
 }

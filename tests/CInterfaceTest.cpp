@@ -133,6 +133,20 @@ std::string derOf(const EVP_PKEY *key)
     return std::string(reinterpret_cast<const char *>(der), static_cast<std::size_t>(size));
 }
 
+// An RSA key object with the modulus `n` and the exponent 65537.
+varnel::EvpPkeyPtr rsaKeyOf(BN_ULONG n)
+{
+    varnel::RsaPtr rsa(RSA_new());
+    varnel::BignumPtr modulus(BN_new());
+    varnel::BignumPtr exponent(BN_new());
+    if (!rsa || !modulus || !exponent || !BN_set_word(modulus.get(), n) || !BN_set_word(exponent.get(), 65537)
+        || !RSA_set0_key(rsa.get(), modulus.get(), exponent.get(), nullptr))
+        return nullptr;
+    (void)modulus.release(); // now the key's
+    (void)exponent.release();
+    return legacyKeyOf(rsa.get(), EVP_PKEY_RSA);
+}
+
 // The null text and the zero text of libVarnel, as statuses of the C
 // interface would show them.
 std::string libVarnelView(const QString &text)
@@ -259,6 +273,13 @@ TEST(CInterface, RefusedInputsGiveTheirStatusAndWriteNothing)
     const varnel::EvpPkeyPtr ec = publicKeyOf(bytesOf("ec-p256.pem"));
     const varnel::EvpPkeyPtr empty(EVP_PKEY_new());
     ASSERT_TRUE(ec && empty);
+    // A key whose modulus is 0: as a key object and as its DER.
+    const varnel::EvpPkeyPtr zeroModulus = rsaKeyOf(0);
+    ASSERT_TRUE(zeroModulus);
+    const std::string zeroModulusDer = derOf(zeroModulus.get());
+    ASSERT_FALSE(zeroModulusDer.empty());
+    // libVarnel reads the first PUBLIC KEY block only, whatever follows it.
+    const std::string ecThenRsa = bytesOf("ec-p256.pem") + pem;
 
     struct Case {
         std::string name;
@@ -280,6 +301,9 @@ TEST(CInterface, RefusedInputsGiveTheirStatusAndWriteNothing)
         {"PEM given as DER", testcapi::derCall(pem), VARNEL_ERR_NO_RSA_KEY},
         {"EC key object", testcapi::pkeyCall(ec.get()), VARNEL_ERR_NO_RSA_KEY},
         {"key object without a key", testcapi::pkeyCall(empty.get()), VARNEL_ERR_NO_RSA_KEY},
+        {"key object with a modulus of 0", testcapi::pkeyCall(zeroModulus.get()), VARNEL_ERR_MODULUS_TOO_SHORT},
+        {"DER with a modulus of 0", testcapi::derCall(zeroModulusDer), VARNEL_ERR_MODULUS_TOO_SHORT},
+        {"an EC key's PUBLIC KEY block, then an RSA key's", testcapi::pemCall(ecThenRsa), VARNEL_ERR_NO_RSA_KEY},
     };
     // Every function with a null input, and with a null output.
     const struct {

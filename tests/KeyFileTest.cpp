@@ -312,43 +312,54 @@ TEST(KeyFile, FileLargerThanItsSizeIsReadWithinTheBound)
 
 // A readable regular file under a write lease (as file servers set them)
 // gives its hash: the open waits until the lease holder has given the lease
-// up, as a plain open does.
+// up, as a plain open does, however long the holder takes (within the
+// kernel's bound).
 TEST(KeyFile, FileUnderAWriteLeaseGivesItsHash)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("leased.pem"));
     ASSERT_TRUE(QFile::copy(keyFile(), path));
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        // The lease holder gives the lease up when told that it is wanted.
-        static int leased = -1;
-        leased = ::open(QFile::encodeName(path).constData(), O_RDWR);
-        struct sigaction action {};
-        action.sa_handler = [](int) { ::fcntl(leased, F_SETLEASE, F_UNLCK); };
-        ::sigaction(SIGIO, &action, nullptr);
-        const char answer = leased >= 0 && ::fcntl(leased, F_SETLEASE, F_WRLCK) == 0 ? 'y' : 'n';
-        if (::write(ready[1], &answer, 1) != 1)
-            ::_exit(1);
-        for (;;)
-            ::pause();
+    for (const long holdMilliseconds : {0L, 500L, 1000L}) {
+        SCOPED_TRACE(std::to_string(holdMilliseconds) + " ms to give the lease up");
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        static long hold = 0;
+        hold = holdMilliseconds;
+        const pid_t holder = ::fork();
+        ASSERT_GE(holder, 0);
+        if (holder == 0) {
+            // The lease holder gives the lease up when told that it is
+            // wanted, after `hold` milliseconds.
+            static int leased = -1;
+            leased = ::open(QFile::encodeName(path).constData(), O_RDWR);
+            struct sigaction action {};
+            action.sa_handler = [](int) {
+                const struct timespec wait {hold / 1000, (hold % 1000) * 1000000L};
+                ::nanosleep(&wait, nullptr);
+                ::fcntl(leased, F_SETLEASE, F_UNLCK);
+            };
+            ::sigaction(SIGIO, &action, nullptr);
+            const char answer = leased >= 0 && ::fcntl(leased, F_SETLEASE, F_WRLCK) == 0 ? 'y' : 'n';
+            if (::write(ready[1], &answer, 1) != 1)
+                ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char answer = 'n';
+        const bool told = ::read(ready[0], &answer, 1) == 1;
+        ::close(ready[0]);
+        std::optional<QString> result;
+        if (told && answer == 'y')
+            result = keyHashUnlessStuck(path);
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+        if (!told || answer != 'y')
+            GTEST_SKIP() << "this file system takes no leases";
+        ASSERT_TRUE(result.has_value()) << "the call did not return";
+        EXPECT_EQ(*result, expectedText());
     }
-    ::close(ready[1]);
-    char answer = 'n';
-    const bool told = ::read(ready[0], &answer, 1) == 1;
-    ::close(ready[0]);
-    std::optional<QString> result;
-    if (told && answer == 'y')
-        result = keyHashUnlessStuck(path);
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
-    if (!told || answer != 'y')
-        GTEST_SKIP() << "this file system takes no leases";
-    ASSERT_TRUE(result.has_value()) << "the call did not return";
-    EXPECT_EQ(*result, expectedText());
 }
 
 // A path that is swapped between a key file and a FIFO while calls go on

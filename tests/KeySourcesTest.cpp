@@ -15,6 +15,9 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
+#include <openssl/err.h>
+#include <openssl/pem.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -212,6 +215,60 @@ TEST(KeySources, EncryptionHeadersAskForNoPassPhrase)
     }
 }
 #endif
+
+// A key file is read as OpenSSL's PEM reader reads a C library stream
+// (fopen with mode "r", then PEM_read_RSA_PUBKEY): each line ends at its first
+// zero byte. That reader, run on the same file, says which texts give the key.
+TEST(KeySources, KeyFileIsReadAsTheStreamReaderReadsIt)
+{
+    const std::string pem = testdata::readFile(testdata::keyPath("rsa2048.pem"));
+    const std::string begin = "-----BEGIN PUBLIC KEY-----";
+    const std::string end = "-----END PUBLIC KEY-----";
+    ASSERT_EQ(pem.rfind(begin + "\n", 0), 0u);
+    const std::string body = pem.substr(begin.size() + 1, pem.find(end) - begin.size() - 1);
+    const std::string zero(1, '\0');
+    const auto framed = [&](const std::string &first, const std::string &last) {
+        return first + "\n" + body + last + "\n";
+    };
+    const struct {
+        const char *what;
+        std::string text;
+        bool streamReads;  // what the stream reader gives, checked below too
+    } cases[] = {
+        {"as written", pem, true},
+        {"a zero byte after the BEGIN line's last dash", framed(begin + zero + "junk", end), true},
+        {"a zero byte after the END line's last dash", framed(begin, end + zero + "junk"), true},
+        {"a zero byte inside the BEGIN label", framed("-----BEGIN PUBLIC KEY" + zero + "-----", end), false},
+        {"a zero byte inside the END label", framed(begin, "-----END PUBLIC" + zero + " KEY-----"), false},
+        {"a zero byte in a line before the BEGIN line", "text" + zero + "more\n" + pem, true},
+        {"a line that starts with a zero byte before the BEGIN line", zero + "text\n" + pem, false},
+        {"a zero byte after the key", pem + zero + "junk\n", true},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath("key.pem").toStdString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::FILE *file = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            ASSERT_EQ(std::fwrite(c.text.data(), 1, c.text.size(), file), c.text.size());
+            std::fclose(file);
+        }
+        std::FILE *file = std::fopen(path.c_str(), "r");
+        ASSERT_NE(file, nullptr);
+        RSA *streamKey = PEM_read_RSA_PUBKEY(file, nullptr, nullptr, nullptr);
+        const bool streamRead = streamKey != nullptr;
+        RSA_free(streamKey);
+        std::fclose(file);
+        ERR_clear_error();
+        ASSERT_EQ(streamRead, c.streamReads) << "the stream reader's answer";
+
+        const QString expected = c.streamReads ? QString::fromStdString(testdata::expectedHashOf("rsa2048.pem"))
+                                               : testdata::zeroText();
+        EXPECT_EQ(KeyHashHelper::getKeyHash(QString::fromStdString(path)), expected);
+    }
+}
 
 TEST(KeySources, BufferIsReadOnlyInPlace)
 {

@@ -481,8 +481,11 @@ TEST(ToolReader, AgreesWithTheLibrarysKeySources)
         {"a blank before the BEGIN line", key.with(body, " " + key.begin), Refuses, Fails},
         {"a lower-case label", key.with(body, "-----begin public key-----", "-----end public key-----"),
          Refuses, Fails},
+        // A key file's line ends at its first zero byte.
         {"a zero byte in the BEGIN label", key.with(body, "-----BEGIN PUBLIC KEY" + std::string(1, '\0') + "x-----"),
-         Reads, Hashes},
+         Refuses, Fails},
+        {"a zero byte after the BEGIN line", key.with(body, key.begin + std::string(1, '\0') + "x"), Reads, Hashes},
+        {"a zero byte after the END line", key.with(body, {}, key.end + std::string(1, '\0') + "x"), Reads, Hashes},
         {"a zero byte in the END label", key.with(body, {}, "-----END PUBLIC KEY" + std::string(1, '\0') + "x-----"),
          Refuses, Fails},
         {"the BEGIN line 254 bytes into a line", std::string(254, 'x') + pem, Reads, Hashes},
@@ -525,10 +528,18 @@ TEST(ToolReader, AgreesWithTheLibrarysKeySources)
          Hashes},
         {"a certificate first", testdata::readFile(testdata::keyPath("rsa2048-cert.pem")) + pem, Reads, Hashes},
     };
+    // The tool reads files, so its answer is that of the library's file source.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("key.pem");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const QString library = KeyHashHelper::getKeyHashFromBinaryKey(c.text.data(),
-                                                                        static_cast<unsigned int>(c.text.size()));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(c.text.data(), static_cast<qint64>(c.text.size())), static_cast<qint64>(c.text.size()));
+        }
+        const QString library = KeyHashHelper::getKeyHash(path);
         EXPECT_EQ(library != testdata::zeroText(), c.library == Reads) << library.toStdString();
         if (c.library == Reads) {
             EXPECT_EQ(library.toStdString(), rsa2048);

@@ -137,8 +137,10 @@ core::Status fromPkey(const EVP_PKEY *key, Output output, unsigned char *out)
 #if OPENSSL_VERSION_NUMBER >= 0x30000000L
     // Asked as a parameter, so that keys of any provider answer.
     BIGNUM *n = nullptr;
+    // A key with a size holds a modulus: when that cannot be had, OpenSSL
+    // failed (it copies the number out).
     if (!EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_N, &n))
-        return core::Status::NoRsaKey;
+        return EVP_PKEY_get_bits(key) > 0 ? core::Status::OpenSslFailure : core::Status::NoRsaKey;
     const BignumPtr owned(n);
     return writeFor(n, output, out);
 #else
@@ -161,7 +163,9 @@ core::Status capi::fromFile(const core::NativePath &path, Output output, unsigne
         return core::Status::NoRsaKey;
     if (!core::openSslReady())
         return core::Status::OpenSslFailure;
-    return fromPemRead(core::readPemPublicKey(file.bytes.data(), file.bytes.size(), core::KeyObject::ReadersOwn), output, out);
+    return fromPemRead(core::readPemPublicKeyAsFileStream(file.bytes.data(), file.bytes.size(),
+                                                          core::KeyObject::ReadersOwn),
+                       output, out);
 }
 
 extern "C" {

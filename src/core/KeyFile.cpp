@@ -3,8 +3,16 @@
 // KeyFileWindows.cpp hold the opening itself.
 #include "KeyFile.h"
 
+#include <algorithm>
+
 namespace varnel {
 namespace core {
+namespace {
+
+// What a read asks for once the size that the open found is used up.
+constexpr std::size_t kReadChunk = 16384;
+
+} // namespace
 
 Status statusOf(OpenRefusal refusal)
 {
@@ -32,20 +40,35 @@ OpenedFile refusedOpen(OpenRefusal refusal, int error)
     return file;
 }
 
-OpenRefusal readAtMost(int fd, std::size_t limit, std::vector<unsigned char> &bytes, int &error)
+OpenRefusal readAtMost(int fd, std::size_t limit, std::vector<unsigned char> &bytes, int &error,
+                       std::size_t sizeHint)
 {
-    unsigned char chunk[16384];
+    // First the size that the open found and one byte more, in one read: a
+    // file that has not changed since gives all of its bytes and a short
+    // count, and needs no second read to show its end. A file that grew, one
+    // whose size says 0 (/proc) and a text-mode read that dropped carriage
+    // returns go on in chunks until a read gives nothing.
+    std::size_t want = sizeHint > 0 ? std::min(sizeHint, limit) + 1 : std::min(kReadChunk, limit + 1);
+    const std::size_t start = bytes.size();
     for (;;) {
-        if (bytes.size() > limit)
+        if (bytes.size() - start > limit)
             return OpenRefusal::TooLarge;
-        const long got = readSome(fd, chunk, sizeof chunk, error);
+        const std::size_t at = bytes.size();
+        bytes.resize(at + want);
+        const long got = readSome(fd, bytes.data() + at, want, error);
+        if (got < 0) {
+            bytes.resize(at);
+            return OpenRefusal::CannotOpen;
+        }
+        bytes.resize(at + static_cast<std::size_t>(got));
         if (got == 0)
             return OpenRefusal::None;
-        if (got < 0)
-            return OpenRefusal::CannotOpen;
-        if (static_cast<std::size_t>(got) > limit - bytes.size())
+        if (bytes.size() - start > limit)
             return OpenRefusal::TooLarge;
-        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (at == start && sizeHint > 0 && static_cast<std::size_t>(got) < want
+            && static_cast<std::size_t>(got) >= sizeHint)
+            return OpenRefusal::None;
+        want = std::min<std::size_t>(kReadChunk, limit - (bytes.size() - start) + 1);
     }
 }
 
@@ -60,9 +83,8 @@ KeyFileContent readKeyFile(const NativePath &path, FileMode mode, std::size_t li
     }
     content.opened = true;
     // The size at open time is only a hint: the read itself is bounded.
-    if (file.size > 0)
-        content.bytes.reserve(static_cast<std::size_t>(file.size));
-    content.refusal = readAtMost(file.fd.get(), limit, content.bytes, content.error);
+    content.refusal = readAtMost(file.fd.get(), limit, content.bytes, content.error,
+                                 static_cast<std::size_t>(file.size));
     if (content.refusal != OpenRefusal::None)
         content.bytes.clear();
     return content;

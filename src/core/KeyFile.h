@@ -87,8 +87,10 @@ long readSome(int fd, unsigned char *buffer, std::size_t size, int &error);
 // Reads what is left of `fd` into `bytes` (appended), at most `limit` bytes in
 // all: TooLarge when there is more (a file that grows while it is read, or
 // one whose size says 0, as /proc files do), CannotOpen with `error` when a
-// read fails.
-OpenRefusal readAtMost(int fd, std::size_t limit, std::vector<unsigned char> &bytes, int &error);
+// read fails. `sizeHint` is the size that the open found: a file of that size
+// is read in one read.
+OpenRefusal readAtMost(int fd, std::size_t limit, std::vector<unsigned char> &bytes, int &error,
+                       std::size_t sizeHint = 0);
 
 // Both: the whole content of a key file, or why there is none.
 struct KeyFileContent {

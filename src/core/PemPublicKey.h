@@ -47,6 +47,12 @@ PemRead readPemPublicKey(BIO *stream, KeyObject object);
 // stream of the project's own over the same bytes.
 PemRead readPemPublicKey(const void *data, std::size_t size, KeyObject object);
 
+// The same over the bytes of a key file, read as OpenSSL reads a FILE
+// stream (PEM_read_RSA_PUBKEY): line by line, each line ending at its first
+// zero byte. A key file has always been read that way, and a file whose BEGIN
+// or END line holds a zero byte after its last dash gives its key so.
+PemRead readPemPublicKeyAsFileStream(const void *data, std::size_t size, KeyObject object);
+
 // The same over text that ends at its first zero byte.
 PemRead readPemPublicKeyToZero(const char *text, KeyObject object);
 

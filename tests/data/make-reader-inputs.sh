@@ -136,3 +136,11 @@ pem CERTIFICATE "$out/certificates-der.p7b" >"$out/certificates-p7-as-certificat
 
 # A PKCS #8 private key of the RSA-PSS algorithm.
 openssl genpkey -algorithm RSA-PSS -pkeyopt rsa_keygen_bits:2048 -out "$out/rsa-pss-2048-private.pem" 2>/dev/null
+
+# Zero bytes in the BEGIN and END lines after their last dash: a key file's
+# line ends at its first zero byte, so the key is read.
+{
+    printf -- '-----BEGIN PUBLIC KEY-----\0 junk\n'
+    sed '1d;$d' "$keys/rsa2048.pem"
+    printf -- '-----END PUBLIC KEY-----\0 junk\n'
+} >"$out/zero-bytes-after-the-dashes.pem"

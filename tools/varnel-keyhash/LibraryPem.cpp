@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "LibraryPem.h"
 
+#include "ByteStream.h"
 #include "Findings.h"
 #include "PemPublicKey.h"
 
@@ -15,20 +16,13 @@ namespace {
 
 const char kRefusal[] = "the library's key sources do not read this file: ";
 
-BioPtr streamOver(const unsigned char *data, std::size_t size)
-{
-    if (!data || size > static_cast<std::size_t>(INT_MAX))
-        return nullptr;
-    return BioPtr(BIO_new_mem_buf(data, static_cast<int>(size)));
-}
-
 bool blank(unsigned char c)
 {
     return c <= ' ' || c >= 0x80;
 }
 
-// One line of the text, without its line feed and the trailing bytes that
-// the PEM reader cuts off.
+// One line of the text, without its line feed, what follows a zero byte, and
+// the trailing bytes that the PEM reader cuts off.
 struct Line {
     std::size_t begin;
     std::size_t end;
@@ -40,6 +34,9 @@ Line lineAt(const unsigned char *data, std::size_t size, std::size_t at)
     const void *feed = std::memchr(data + at, '\n', size - at);
     const std::size_t stop = feed ? static_cast<std::size_t>(static_cast<const unsigned char *>(feed) - data) : size;
     Line line{at, stop, feed ? stop + 1 : size};
+    // A key file's line ends at its first zero byte (ByteStream.h).
+    if (const void *zero = std::memchr(data + at, '\0', stop - at))
+        line.end = static_cast<std::size_t>(static_cast<const unsigned char *>(zero) - data);
     while (line.end > line.begin && blank(data[line.end - 1]))
         --line.end;
     return line;
@@ -150,8 +147,8 @@ struct Walk {
 Walk walk(const unsigned char *data, std::size_t size)
 {
     Walk result;
-    const BioPtr stream = streamOver(data, size);
-    if (!stream) {
+    const core::ByteStream stream(data, size, core::LineEnds::AtZeroByte);
+    if (!stream.get()) {
         result.failed = true;
         return result;
     }
@@ -208,7 +205,7 @@ LibraryReading libraryReading(const unsigned char *data, std::size_t size)
 {
     LibraryReading reading;
     if (data)
-        reading.key = core::readPemPublicKey(data, size, core::KeyObject::ReadersOwn).key;
+        reading.key = core::readPemPublicKeyAsFileStream(data, size, core::KeyObject::ReadersOwn).key;
     ERR_clear_error();
     return reading;
 }

@@ -11,14 +11,14 @@
 // and so does this, which makes the answer theirs. The rules that follow from
 // it, worked out on crafted inputs (the table in
 // tests/ToolReaderTest.cpp holds them, each checked against the library):
-//  - The text is read in pieces that end at a line feed or after 254 bytes;
-//    each piece is a line, so a BEGIN line may start 254 bytes into a longer
-//    one. Bytes up to the space (control bytes, blanks, the zero byte) and
+//  - The text is read as a key file is, in pieces that end at a line feed or
+//    after 254 bytes; each piece is a line, so a BEGIN line may start 254
+//    bytes into a longer one, and it ends at its first zero byte (a piece that
+//    starts with one ends the text). Bytes up to the space (control bytes, blanks, the zero byte) and
 //    bytes above 0x7F are cut off the end of each line. A UTF-8 byte-order
 //    mark is cut off the first line read while looking for a BEGIN line.
 //  - A BEGIN line is "-----BEGIN LABEL-----" from its first byte, in upper
-//    case, with one space; its label ends at a zero byte. Lines before it are
-//    passed over.
+//    case, with one space. Lines before it are passed over.
 //  - Every block up to the first "PUBLIC KEY" block is decoded, and a block
 //    that fails ends the reading: a broken block of another label is not
 //    passed over.

@@ -105,9 +105,11 @@ QString textOf(core::PemRead read)
 int KeyHashHelper::GeneratePublicKeyHashFromPublicKey(rsa_st *key, unsigned char *&keyHash)
 {
     // After OpenSSL's cleanup (at the host's exit, say) its tables are gone:
-    // nothing of it is touched then, the key object included.
+    // nothing of it is touched then, the key object included. A missing
+    // argument needs no OpenSSL and is told as at any other time; while
+    // OpenSSL can be used, the cipher is registered for it as for a key.
     if (!core::openSslReady())
-        return CryptoFailure;
+        return key && keyHash ? CryptoFailure : NullKey;
     return computeKeyHash(key, keyHash);
 }
 

@@ -143,7 +143,8 @@ QString KeyHashHelper::getKeyHash(QString path)
                                    static_cast<std::size_t>(path.size()), name))
         return QString();
 
-    // Text mode, as the C library's "r" reads: on Windows CR LF becomes LF.
+    // Text mode, as the C library's "r" reads, on purpose: on Windows CR LF
+    // becomes LF and a Ctrl-Z ends the file, as hosts have always had it.
     core::KeyFileContent file = core::readKeyFile(name, core::FileMode::Text);
     // Over the bound (at open time, or grown past it while it was read) it
     // is no key file, and a file whose reading failed holds no readable key;

@@ -13,8 +13,9 @@ every function by GetProcAddress. Its current folder holds a planted
 libcrypto-3.dll that says so when it is loaded: the C DLL must work without
 ever loading it. Every key file is hashed through the UTF-8 path, the UTF-16
 path and the PEM text in memory, among them two with a Cyrillic and a CJK
-name; each refusal input gives its status; each source gives the key block
-(whose SHA-256 begins with the key hash).
+name and three whose bytes hold CR LF lines or a Ctrl-Z before the key (read
+as they are, never in text mode); each refusal input gives its status; each
+source gives the key block (whose SHA-256 begins with the key hash).
 
 With --libvarnel, the host then loads libVarnel.dll by its full path with its
 folder on PATH, in a run of its own for each way: a plain LoadLibraryW takes
@@ -46,6 +47,12 @@ REFUSALS = [
     ("keys/rsa2048-cert.pem", 5),
     ("keys/rsa2048-encrypted-headers.pem", 6),  # VARNEL_ERR_ENCRYPTED
 ]
+# rsa2048.pem with other bytes around its lines: each gives its hash.
+BYTE_VARIANTS = {
+    "crlf.pem": lambda pem: pem.replace(b"\n", b"\r\n"),
+    "ctrl-z-before.pem": lambda pem: b"\x1a\n" + pem,
+    "ctrl-z-crlf.pem": lambda pem: b"notes\x1a\r\n" + pem.replace(b"\n", b"\r\n"),
+}
 REFUSED = {"refused:np-too-large": "status 7", "refused:modulus-too-long": "status 8"}
 
 parser = argparse.ArgumentParser()
@@ -104,7 +111,10 @@ def script_and_expectations(folder, dll):
     rsa2048 = dict((p.name, h) for p, h in keys)["rsa2048.pem"]
     rsa2021 = dict((p.name, h) for p, h in keys)["rsa2021.pem"]
     named = [(folder / "ключ.pem", rsa2048), (folder / "鍵.pem", rsa2021)]
-    for path, wanted in keys + named:
+    # The file's bytes as they are: no text mode, in which a Ctrl-Z would
+    # end the file before its key.
+    as_bytes = [(folder / name, rsa2048) for name in BYTE_VARIANTS]
+    for path, wanted in keys + named + as_bytes:
         for source in ("file", "file-w", "pem"):
             steps.append((f"hash-{source}\t{windows(path)}", wanted))
     for name, status in REFUSALS:
@@ -188,6 +198,9 @@ def main():
         shutil.copytree(data / "keys", inputs / "keys")
         shutil.copy(data / "keys" / "rsa2048.pem", inputs / "ключ.pem")
         shutil.copy(data / "keys" / "rsa2021.pem", inputs / "鍵.pem")
+        pem = (data / "keys" / "rsa2048.pem").read_bytes()
+        for name, variant in BYTE_VARIANTS.items():
+            (inputs / name).write_bytes(variant(pem))
         with open(inputs / "big.pem", "wb") as big:
             big.truncate(16 * 1024 * 1024 + 1)
 

@@ -233,14 +233,15 @@ TEST(KeySources, KeyFileIsReadAsText)
     const bool ctrlZEndsTheFile = false;
 #endif
     const std::string pem = testdata::readFile(testdata::keyPath("rsa2048.pem"));
-    const QString hash = QString::fromStdString(testdata::expectedHashOf("rsa2048.pem"));
+    const std::string hash = testdata::expectedHashOf("rsa2048.pem");
+    const std::string zero = testdata::zeroText().toStdString();
     const struct {
         const char *name;
         std::string bytes;
-        QString expected;
+        std::string expected;
     } rows[] = {
         {"CR LF lines", testdata::withLineEnds(pem, "\r\n"), hash},
-        {"a Ctrl-Z line before the key", "\x1A\n" + pem, ctrlZEndsTheFile ? testdata::zeroText() : hash},
+        {"a Ctrl-Z line before the key", "\x1A\n" + pem, ctrlZEndsTheFile ? zero : hash},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -251,7 +252,7 @@ TEST(KeySources, KeyFileIsReadAsText)
         ASSERT_EQ(file.write(row.bytes.data(), static_cast<qint64>(row.bytes.size())),
                   static_cast<qint64>(row.bytes.size()));
         file.close();
-        EXPECT_EQ(KeyHashHelper::getKeyHash(file.fileName()), row.expected);
+        EXPECT_EQ(KeyHashHelper::getKeyHash(file.fileName()).toStdString(), row.expected);
     }
 }
 

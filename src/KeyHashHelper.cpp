@@ -106,9 +106,11 @@ QString textOf(core::PemRead read)
 int KeyHashHelper::GeneratePublicKeyHashFromPublicKey(rsa_st *key, unsigned char *&keyHash)
 {
     // After OpenSSL's cleanup (at the host's exit, say) its tables are gone:
-    // nothing of it is touched then, the key object included.
+    // nothing of it is touched then, the key object included. A missing
+    // argument needs no OpenSSL and is told as at any other time; while
+    // OpenSSL can be used, the cipher is registered for it as for a key.
     if (!core::openSslReady())
-        return CryptoFailure;
+        return key && keyHash ? CryptoFailure : NullKey;
     return computeKeyHash(key, keyHash);
 }
 
@@ -142,7 +144,8 @@ QString KeyHashHelper::getKeyHash(QString path)
                                    static_cast<std::size_t>(path.size()), name))
         return QString();
 
-    // Text mode, as the C library's "r" reads: on Windows CR LF becomes LF.
+    // Text mode, as the C library's "r" reads, on purpose: on Windows CR LF
+    // becomes LF and a Ctrl-Z ends the file, as hosts have always had it.
     core::KeyFileContent file = core::readKeyFile(name, core::FileMode::Text);
     // Over the bound (at open time, or grown past it while it was read) it
     // is no key file, and a file whose reading failed holds no readable key;

@@ -278,6 +278,41 @@ TEST(KeySources, BufferIsReadOnlyInPlace)
     EXPECT_EQ(copy, pem);
 }
 
+// A key file is read as the C library's "r" mode reads it: on Windows a
+// Ctrl-Z ends the file, so a key after one is not read; elsewhere it is a
+// byte like any other. CR LF lines are read everywhere. The C interface reads
+// the bytes as they are (tests/windows/c-dll/run_host.py).
+TEST(KeySources, KeyFileIsReadAsText)
+{
+#ifdef _WIN32
+    const bool ctrlZEndsTheFile = true;
+#else
+    const bool ctrlZEndsTheFile = false;
+#endif
+    const std::string pem = testdata::readFile(testdata::keyPath("rsa2048.pem"));
+    const std::string hash = testdata::expectedHashOf("rsa2048.pem");
+    const std::string zero = testdata::zeroText().toStdString();
+    const struct {
+        const char *name;
+        std::string bytes;
+        std::string expected;
+    } rows[] = {
+        {"CR LF lines", testdata::withLineEnds(pem, "\r\n"), hash},
+        {"a Ctrl-Z line before the key", "\x1A\n" + pem, ctrlZEndsTheFile ? zero : hash},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile file(dir.filePath(QStringLiteral("key.pem")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(row.bytes.data(), static_cast<qint64>(row.bytes.size())),
+                  static_cast<qint64>(row.bytes.size()));
+        file.close();
+        EXPECT_EQ(KeyHashHelper::getKeyHash(file.fileName()).toStdString(), row.expected);
+    }
+}
+
 TEST(KeySources, PathBeyondAscii)
 {
     QTemporaryDir dir;

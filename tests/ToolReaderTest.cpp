@@ -265,12 +265,8 @@ TEST(ToolReader, BlockHoldsModulusAndNpAndItsDigestBeginsWithTheHash)
 TEST(ToolReader, PemTextVariants)
 {
     const std::string pem = testdata::readFile(testdata::keyPath("rsa2048-cert.pem"));
-    std::string crlf;
-    for (const char c : pem)
-        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    std::string blanks;
-    for (const char c : pem)
-        blanks += c == '\n' ? std::string(" \t\n") : std::string(1, c);
+    const std::string crlf = testdata::withLineEnds(pem, "\r\n");
+    const std::string blanks = testdata::withLineEnds(pem, " \t\n");
     std::string noFinalNewline = pem;
     noFinalNewline.pop_back();
     // Byte-order marks as Windows editors write them, and as files joined
@@ -440,12 +436,6 @@ TEST(ToolReader, AgreesWithTheLibrarysKeySources)
             lines.push_back(line.substr(0, line.size() / 2) + sign + line.substr(line.size() / 2));
         return lines;
     };
-    const auto withLineEnds = [](const std::string &text, const std::string &lineEnd) {
-        std::string out;
-        for (const char c : text)
-            out += c == '\n' ? lineEnd : std::string(1, c);
-        return out;
-    };
     const auto split = [&](std::size_t at) {
         return std::vector<std::string>{oneLine.substr(0, at), oneLine.substr(at)};
     };
@@ -462,8 +452,8 @@ TEST(ToolReader, AgreesWithTheLibrarysKeySources)
         {"a byte-order mark, then text", bom + "text\n" + pem, Reads, Hashes},
         {"two byte-order marks", bom + bom + pem, Refuses, Hashes},
         {"text before", "hello\nworld\n" + pem, Reads, Hashes},
-        {"CR LF", withLineEnds(pem, "\r\n"), Reads, Hashes},
-        {"CR alone", withLineEnds(pem, "\r"), Refuses, Fails},
+        {"CR LF", testdata::withLineEnds(pem, "\r\n"), Reads, Hashes},
+        {"CR alone", testdata::withLineEnds(pem, "\r"), Refuses, Fails},
         {"base64 on one line", key.with({oneLine}), Reads, Hashes},
         {"a line of 253 bytes", key.with(split(253)), Reads, Hashes},
         {"a line of 254 bytes", key.with(split(254)), Reads, Hashes},

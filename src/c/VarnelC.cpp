@@ -153,8 +153,10 @@ core::Status fromPkey(const EVP_PKEY *key, Output output, unsigned char *out)
 
 core::Status capi::fromFile(const core::NativePath &path, Output output, unsigned char *out)
 {
-    // Text mode, as libVarnel reads key files: on Windows CR LF becomes LF.
-    const core::KeyFileContent file = core::readKeyFile(path, core::FileMode::Text);
+    // The file's bytes as they are, on every system, as the tool reads them:
+    // the PEM reader takes CR LF lines itself, and a Ctrl-Z is no end of
+    // file. (libVarnel reads text, as its hosts have always had it.)
+    const core::KeyFileContent file = core::readKeyFile(path, core::FileMode::Binary);
     if (file.refusal != core::OpenRefusal::None)
         return core::statusOf(file.refusal);
     // An empty file holds no key; its empty buffer has no address, which the

@@ -60,7 +60,8 @@ Status statusOf(OpenRefusal refusal);
 
 // How the bytes are read. Text is what the C library's "r" mode reads: on
 // Windows a CR LF becomes LF and a Ctrl-Z ends the file; elsewhere the two are
-// the same.
+// the same. libVarnel reads its key files as text, the C interface and the
+// tool read their bytes (Binary).
 enum class FileMode { Text, Binary };
 
 struct OpenedFile {

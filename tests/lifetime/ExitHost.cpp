@@ -116,6 +116,29 @@ bool cAnswersAfterCleanup(const CAnswer &answer)
 #endif
 }
 
+// Each function of the C interface with a null pointer where one must be
+// given: VARNEL_ERR_NULL_ARGUMENT, whether OpenSSL can be used or not.
+bool cNullArgumentsAreTold()
+{
+    static const unsigned char byte = 0x30;
+    unsigned char out[VARNEL_KEY_BLOCK_SIZE];
+    const varnel_status statuses[] = {
+        varnel_key_hash_file(nullptr, out),         varnel_key_hash_file("k.pem", nullptr),
+        varnel_key_block_file(nullptr, out),        varnel_key_hash_pem(nullptr, 1, out),
+        varnel_key_hash_pem(&byte, 1, nullptr),     varnel_key_block_pem(nullptr, 1, out),
+        varnel_key_hash_der(nullptr, 1, out),       varnel_key_block_der(&byte, 1, nullptr),
+        varnel_key_hash_modulus(nullptr, 1, out),   varnel_key_block_modulus(&byte, 1, nullptr),
+        varnel_key_hash_pkey(nullptr, out),         varnel_key_block_pkey(nullptr, out),
+#if defined(_WIN32)
+        varnel_key_hash_file_w(nullptr, out),       varnel_key_block_file_w(L"k.pem", nullptr),
+#endif
+    };
+    for (varnel_status status : statuses)
+        if (status != VARNEL_ERR_NULL_ARGUMENT)
+            return false;
+    return true;
+}
+
 // After OpenSSL's cleanup: every operation answers, none touches OpenSSL.
 void callsAfterCleanup(RSA *key)
 {
@@ -125,18 +148,25 @@ void callsAfterCleanup(RSA *key)
     require(KeyHashHelper::GeneratePublicKeyHashFromPublicKey(key, keyHash) == KeyHashHelper::CryptoFailure,
             "a key object after the cleanup gives CryptoFailure");
     require(buffer[0] == 0xA5 && buffer[15] == 0xA5, "the buffer is left alone");
-    require(KeyHashHelper::GeneratePublicKeyHashFromPublicKey(nullptr, keyHash) == KeyHashHelper::CryptoFailure,
-            "no key object after the cleanup gives CryptoFailure");
+    // Null arguments need no OpenSSL: they are told as at any other time.
+    unsigned char *noBuffer = nullptr;
+    require(KeyHashHelper::GeneratePublicKeyHashFromPublicKey(nullptr, keyHash) == KeyHashHelper::NullKey,
+            "no key object after the cleanup gives NullKey");
+    require(KeyHashHelper::GeneratePublicKeyHashFromPublicKey(key, noBuffer) == KeyHashHelper::NullKey,
+            "no key hash buffer after the cleanup gives NullKey");
+    require(buffer[0] == 0xA5 && buffer[15] == 0xA5, "the buffer is left alone");
     require(fromFile() == QLatin1String(kZeroText), "a key file after the cleanup gives the zero text");
     require(fromBuffer() == QLatin1String(kZeroText), "a buffer after the cleanup gives the zero text");
     require(KeyHashHelper::getKeyHash(QStringLiteral("no such file.pem")).isNull(),
             "a missing file still gives the null text");
+    require(KeyHashHelper::getKeyHashFromBinaryKey(nullptr, 16).isNull(), "no buffer still gives the null text");
     unsigned char digest[32];
     require(!KeyHashHelper::simpleSHA256(buffer, sizeof buffer, digest), "no digest after the cleanup");
     require(cAnswersAfterCleanup(cFile()), "the C interface's key file call after the cleanup");
     require(cAnswersAfterCleanup(cPem()), "the C interface's PEM call after the cleanup");
     require(varnel_key_hash_file("no such file.pem", buffer) == VARNEL_ERR_CANNOT_OPEN,
             "a missing file is still told by the C interface");
+    require(cNullArgumentsAreTold(), "null arguments to the C interface after the cleanup");
 }
 
 // Calls that must simply work: the library's own use of OpenSSL has no

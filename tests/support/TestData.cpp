@@ -68,6 +68,14 @@ std::string readFile(const std::string &path)
     return bytes.str();
 }
 
+std::string withLineEnds(const std::string &text, const std::string &lineEnd)
+{
+    std::string out;
+    for (const char c : text)
+        out += c == '\n' ? lineEnd : std::string(1, c);
+    return out;
+}
+
 QString zeroText()
 {
     return QString(32, QLatin1Char('0'));

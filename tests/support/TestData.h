@@ -20,6 +20,9 @@ std::string keyPath(const std::string &name);
 
 std::string readFile(const std::string &path);
 
+// `text` with each LF replaced by `lineEnd` ("\r\n", say).
+std::string withLineEnds(const std::string &text, const std::string &lineEnd);
+
 // The text form of 16 zero bytes, which the key sources give for a key they
 // cannot read or hash.
 QString zeroText();

@@ -11,6 +11,10 @@
  *   module NAME         a module of that name in the process   "absent" / its path
  *   path-prepend DIR    puts DIR in front of the process's PATH    "path set"
  *   threads N           N threads that each call the DLL and end     the status of each
+ *   cycles N PATH       loads PATH as load-safe does, calls varnel_version
+ *                       when the DLL has it, and unloads it, N + 1 times;
+ *                       counts the free thread-local storage indexes after
+ *                       the first time and the last "N cycles kept K TLS indexes"
  *   bind                binds the functions (host_bind)   "bound all N functions of the header"
  *   version             varnel_version                     the text
  *   status-text N       varnel_status_text                 the text
@@ -270,6 +274,66 @@ static int run_threads(const char *count)
     return 1;
 }
 
+/* How many thread-local storage indexes the process can still allocate. */
+static long free_tls_indexes(void)
+{
+    enum { MOST = 4096 };
+    static HOST_DWORD taken[MOST];
+    long n = 0, i;
+    while (n < MOST && (taken[n] = TlsAlloc()) != 0xFFFFFFFFul)
+        ++n;
+    for (i = 0; i < n; ++i)
+        TlsFree(taken[i]);
+    return n;
+}
+
+/* Loads the DLL at `wide` (as load-safe does) and unloads it again; on
+   varnel-c.dll calls varnel_version in between, as a host does that reads
+   the version of a plug-in. 0 when the DLL cannot be loaded. */
+static int load_cycle(void)
+{
+    /* An address as a function, without the cast that ISO C leaves open. */
+    union {
+        void *address;
+        const char *(VARNEL_C_CALL *call)(void);
+    } version;
+    HOST_HANDLE module = LoadLibraryExW(wide, 0, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    if (!module)
+        return 0;
+    version.address = GetProcAddress(module, "varnel_version");
+    if (version.address && !*version.call())
+        return 0;
+    return FreeLibrary(module);
+}
+
+/* The argument: a count, a tab, a path. The first cycle may set up what the
+   DLL keeps until the process ends; none after it may keep anything. */
+static int run_cycles(char *argument)
+{
+    char *path = argument;
+    long n, i, kept;
+    while (*path && *path != '\t')
+        ++path;
+    if (!*path)
+        return 0;
+    *path++ = '\0';
+    n = parse_decimal(argument);
+    if (n < 0 || !to_wide(path) || !load_cycle())
+        return 0;
+    kept = free_tls_indexes();
+    for (i = 0; i < n; ++i)
+        if (!load_cycle())
+            return 0;
+    kept -= free_tls_indexes();
+    print_number((unsigned long)n);
+    write_out(" cycles kept ", 13);
+    if (kept < 0)
+        write_out("-", 1);
+    print_number((unsigned long)(kept < 0 ? -kept : kept));
+    host_print(" TLS indexes");
+    return 1;
+}
+
 static void print_bind(void)
 {
     const int bound = host_bind(&api, last_module);
@@ -355,7 +419,7 @@ static int run_source(const char *source, const char *argument, int block)
 }
 
 /* Runs one command; 0 when it is not one or cannot be carried out. */
-static int run(const char *command, const char *argument)
+static int run(const char *command, char *argument)
 {
     const char *source;
     if (same(command, "load") || same(command, "load-safe")) {
@@ -373,6 +437,8 @@ static int run(const char *command, const char *argument)
         print_module(argument);
     } else if (same(command, "path-prepend")) {
         return prepend_path(argument);
+    } else if (same(command, "cycles")) {
+        return run_cycles(argument);
     } else if (same(command, "bind")) {
         print_bind();
     } else if (!api.varnel_version) {

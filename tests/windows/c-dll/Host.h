@@ -77,6 +77,8 @@ HOST_IMPORT HOST_HANDLE __stdcall CreateThread(void *security, size_t stack,
                                                HOST_DWORD flags, HOST_DWORD *id);
 HOST_IMPORT HOST_DWORD __stdcall WaitForSingleObject(HOST_HANDLE object, HOST_DWORD milliseconds);
 HOST_IMPORT int __stdcall GetExitCodeThread(HOST_HANDLE thread, HOST_DWORD *code);
+HOST_IMPORT HOST_DWORD __stdcall TlsAlloc(void);
+HOST_IMPORT int __stdcall TlsFree(HOST_DWORD index);
 
 /* --- what each host has of its own -------------------------------------- */
 

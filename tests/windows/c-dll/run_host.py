@@ -13,13 +13,18 @@ every function by GetProcAddress. Its current folder holds a planted
 libcrypto-3.dll that says so when it is loaded: the C DLL must work without
 ever loading it. Every key file is hashed through the UTF-8 path, the UTF-16
 path and the PEM text in memory, among them two with a Cyrillic and a CJK
-name; each refusal input gives its status; each source gives the key block
-(whose SHA-256 begins with the key hash).
+name and three whose bytes hold CR LF lines or a Ctrl-Z before the key (read
+as they are, never in text mode); each refusal input gives its status; each
+source gives the key block (whose SHA-256 begins with the key hash).
 
 With --libvarnel, the host then loads libVarnel.dll by its full path with its
 folder on PATH, in a run of its own for each way: a plain LoadLibraryW takes
 the planted libcrypto-3.dll of the current folder, LoadLibraryExW with the
 search flags that docs/windows.md gives takes the one beside libVarnel.dll.
+
+A plug-in host loads the DLL, reads its version and unloads it, 2,000 times
+in a process of its own (libVarnel.dll: 100 times), and none of that may keep
+a thread-local storage index.
 """
 
 import argparse
@@ -46,6 +51,16 @@ REFUSALS = [
     ("keys/rsa2048-cert.pem", 5),
     ("keys/rsa2048-encrypted-headers.pem", 6),  # VARNEL_ERR_ENCRYPTED
 ]
+# rsa2048.pem with other bytes around its lines: each gives its hash.
+BYTE_VARIANTS = {
+    "crlf.pem": lambda pem: pem.replace(b"\n", b"\r\n"),
+    "ctrl-z-before.pem": lambda pem: b"\x1a\n" + pem,
+    "ctrl-z-crlf.pem": lambda pem: b"notes\x1a\r\n" + pem.replace(b"\n", b"\r\n"),
+}
+# Loads and unloads of a plug-in host. Each load of libVarnel.dll loads
+# Qt5Core.dll again: fewer, which still show an index kept by each.
+CYCLES = 2000
+LIBVARNEL_CYCLES = 100
 REFUSED = {"refused:np-too-large": "status 7", "refused:modulus-too-long": "status 8"}
 
 parser = argparse.ArgumentParser()
@@ -104,7 +119,10 @@ def script_and_expectations(folder, dll):
     rsa2048 = dict((p.name, h) for p, h in keys)["rsa2048.pem"]
     rsa2021 = dict((p.name, h) for p, h in keys)["rsa2021.pem"]
     named = [(folder / "ключ.pem", rsa2048), (folder / "鍵.pem", rsa2021)]
-    for path, wanted in keys + named:
+    # The file's bytes as they are: no text mode, in which a Ctrl-Z would
+    # end the file before its key.
+    as_bytes = [(folder / name, rsa2048) for name in BYTE_VARIANTS]
+    for path, wanted in keys + named + as_bytes:
         for source in ("file", "file-w", "pem"):
             steps.append((f"hash-{source}\t{windows(path)}", wanted))
     for name, status in REFUSALS:
@@ -126,7 +144,7 @@ def script_and_expectations(folder, dll):
         steps.append((f"block-{source}\t{argument}", block_of(wanted)))
     steps.append(("module\tlibcrypto-3.dll", "absent"))
     if args.loads:
-        # Once used, the DLL stays loaded (libcrypto pins it), and works on.
+        # The DLL pinned itself when it was loaded: it stays loaded, and works on.
         steps += [
             ("unload", "unloaded"),
             ("module\tvarnel-c.dll", windows(dll)),
@@ -138,18 +156,35 @@ def script_and_expectations(folder, dll):
 
 
 def libvarnel_runs(planted):
-    """Two runs that load libVarnel.dll by its full path, its folder on PATH:
+    """Runs that load libVarnel.dll by its full path, two with its folder on PATH:
     a plain LoadLibraryW, which takes the planted libcrypto-3.dll of the
     current folder (Wine loads libVarnel.dll against it, and so the planted
     DLL runs; Windows would refuse libVarnel.dll, as the planted DLL lacks
     its functions), and LoadLibraryExW with the search flags, which takes the
-    one beside libVarnel.dll. Each is (steps, whether the planted DLL runs)."""
+    one beside libVarnel.dll; and one that loads and unloads it again and
+    again. Each is (steps, whether the planted DLL runs)."""
     bin_folder = pathlib.Path(args.libvarnel).parent
     prepend = (f"path-prepend\t{windows(bin_folder)}", "path set")
     plain = [prepend, (f"load\t{windows(args.libvarnel)}", "loaded"), ("module\tlibcrypto-3.dll", windows(planted))]
     safe = [prepend, (f"load-safe\t{windows(args.libvarnel)}", "loaded"),
             ("module\tlibcrypto-3.dll", windows(bin_folder / "libcrypto-3.dll"))]
-    return [(plain, True), (safe, False)]
+    # libVarnel.dll is not pinned: each load sets it up and each unload ends
+    # it and its imports again (libwinpthread-1.dll stays), and none of that
+    # keeps a thread-local storage index.
+    cycles = [(f"cycles\t{LIBVARNEL_CYCLES}\t{windows(args.libvarnel)}",
+               f"{LIBVARNEL_CYCLES} cycles kept 0 TLS indexes"),
+              ("module\tlibVarnel.dll", "absent")]
+    return [(plain, True), (safe, False), (cycles, False)]
+
+
+def cycle_run(dll):
+    """A plug-in host that loads the DLL, reads its version and unloads it,
+    again and again: it keeps no thread-local storage index, however often
+    (the 32-bit GCC run-time inside allocates one at each set-up of the
+    module and never frees it; a process has some 1,080). The DLL pins
+    itself at its first load, so it is still loaded at the end."""
+    return [(f"cycles\t{CYCLES}\t{windows(dll)}", f"{CYCLES} cycles kept 0 TLS indexes"),
+            ("module\tvarnel-c.dll", windows(dll))], False
 
 
 def run_host(host, cwd, steps, planted_runs):
@@ -188,10 +223,15 @@ def main():
         shutil.copytree(data / "keys", inputs / "keys")
         shutil.copy(data / "keys" / "rsa2048.pem", inputs / "ключ.pem")
         shutil.copy(data / "keys" / "rsa2021.pem", inputs / "鍵.pem")
+        pem = (data / "keys" / "rsa2048.pem").read_bytes()
+        for name, variant in BYTE_VARIANTS.items():
+            (inputs / name).write_bytes(variant(pem))
         with open(inputs / "big.pem", "wb") as big:
             big.truncate(16 * 1024 * 1024 + 1)
 
         runs = [(script_and_expectations(inputs, args.dll), False)]
+        if args.loads:
+            runs.append(cycle_run(args.dll))
         if args.libvarnel:
             runs += libvarnel_runs(cwd / "libcrypto-3.dll")
         failures = []

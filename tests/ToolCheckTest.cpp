@@ -160,6 +160,63 @@ TEST_F(ToolCheck, LinesOptionsAndExitStatuses)
     }
 }
 
+// A zero byte within the first line's reach marks -z lines, unless a
+// comment or an empty line ends in a line feed before it (-z writes
+// neither): then lines end in line feeds, and a zero byte is inside a line.
+// In a file that mixes both (a comment in front of -z output), no listed
+// key is passed over unseen: each is checked, told of as unreadable or
+// counted as improperly formatted.
+TEST_F(ToolCheck, TheFirstLineTellsHowLinesEnd)
+{
+    const std::string z(1, '\0');
+    const std::string junk1 = message("WARNING: 1 line is improperly formatted");
+    const std::string unread1 = message("WARNING: 1 listed file could not be read");
+    const std::string noLines = message("SUMS: no properly formatted key hash lines found");
+    const std::string okA = hashA + "  " + a + "\n";
+    struct Case {
+        const char *what;
+        std::string lines;
+        std::vector<std::string> options;
+        int exitStatus;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a comment, then -z lines", "# keys\n" + wrong(hashA) + "  " + a + z + hashB + "  " + b + z, {}, 1, "",
+         noLines},
+        {"a comment, a line, then a -z line", "# keys\n" + okA + wrong(hashB) + "  " + b + z, {}, 0, a + ": OK\n",
+         junk1},
+        {"an empty line, a line, then a -z line, --strict", "\r\n" + okA + wrong(hashB) + "  " + b + z,
+         {"--strict"}, 1, a + ": OK\n", junk1},
+        {"a comment, a line, then a comment with a zero byte", "#\n" + okA + "# c" + z + wrong(hashB) + "  " + b + "\n",
+         {}, 0, a + ": OK\n", junk1},
+        {"-z lines", hashA + "  " + a + z + hashB + "  " + b + z, {}, 0, a + ": OK\n" + b + ": OK\n", ""},
+        {"a line, then a -z line", okA + hashB + "  " + b + z, {}, 1,
+         "\\" + a + "\\n" + hashB + "  " + b + ": FAILED open or read\n",
+         message("'" + a + "'$'\\n''" + hashB + "  " + b + "': cannot be opened: No such file or directory")
+             + unread1},
+        {"a -z line, then a comment with a line feed",
+         hashA + "  " + a + z + "# c\n" + wrong(hashB) + "  " + b + "\n", {"--strict"}, 1, a + ": OK\n", junk1},
+        {"a -z line, then a line, --ignore-missing", hashA + "  " + a + z + wrong(hashB) + "  " + b + "\n",
+         {"--ignore-missing"}, 1, a + ": OK\n\\" + b + "\\n: FAILED open or read\n",
+         message("'" + b + "'$'\\n': cannot be opened: No such file or directory") + unread1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = folder.write("sums", c.lines);
+        std::vector<std::string> args = c.options;
+        args.push_back("--check");
+        args.push_back(file);
+        const testprocess::Result r = tool(args);
+        EXPECT_EQ(r.exitStatus, c.exitStatus);
+        EXPECT_EQ(r.out, c.out);
+        std::string err = c.err;
+        for (std::size_t at = 0; (at = err.find("SUMS", at)) != std::string::npos;)
+            err.replace(at, 4, file);
+        EXPECT_EQ(r.err, err);
+    }
+}
+
 TEST_F(ToolCheck, EachCheckFileIsCountedAndAMissingOneFails)
 {
     const std::string good = folder.write("good", hashA + "  " + a + "\n");

@@ -228,13 +228,12 @@ TEST_F(ToolCheck, EachCheckFileIsCountedAndAMissingOneFails)
     EXPECT_EQ(r.err, message("WARNING: 1 computed checksum did NOT match")
                          + message(none + ": No such file or directory"));
 
-    // A FIFO without a writer is refused at once, not waited on.
-    const std::string fifo = folder.file("fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const testprocess::Result special = tool({"-c", fifo, good});
+    // A device is refused at once, not read (FIFOs and pipes are read:
+    // Tool.PipesAndFifosThatTheUserNamesAreRead).
+    const testprocess::Result special = tool({"-c", "/dev/zero", good});
     EXPECT_EQ(special.exitStatus, 1);
     EXPECT_EQ(special.out, a + ": OK\n");
-    EXPECT_EQ(special.err, message(fifo + ": not a regular file"));
+    EXPECT_EQ(special.err, message("/dev/zero: not a regular file"));
 }
 
 TEST_F(ToolCheck, BlocksAndEveryKeyOfAFileCheckOut)

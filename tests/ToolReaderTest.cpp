@@ -645,10 +645,8 @@ TEST(ToolReader, OnlyRegularFilesAreRead)
     EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(whole, false)), testdata::expectedHashOf("rsa2048.pem"));
 
 #if !defined(_WIN32)
-    // A FIFO without a writer and a device: refused at once, not waited on.
-    const QString fifo = dir.filePath("fifo");
-    ASSERT_EQ(mkfifo(fifo.toUtf8().constData(), 0600), 0);
-    EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(fifo, false)), "input: not a regular file");
+    // A device: refused at once, not read (FIFOs and pipes that the user
+    // names are read: Tool.PipesAndFifosThatTheUserNamesAreRead).
     EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(QStringLiteral("/dev/zero"), false)), "input: not a regular file");
 
     // Standard input has the same bound, on the bytes read.

@@ -12,6 +12,7 @@
 #include <FileNames.h>
 #include <KeyHashHelper.h>
 #include <KeyHasher.h>
+#include <varnel.h>
 
 #include <gtest/gtest.h>
 
@@ -337,8 +338,12 @@ TEST(ToolReader, BundlesGiveEachCertificatesKeyWithItsSubject)
     const std::string rsa2021 = testdata::expectedHashOf("rsa2021.pem");
     const std::string first = "CN=key hash test";
     const std::string third = "CN=Schl\xC3\xBCssel 2021,O=Varnel Test";
+    // BER, with indefinite lengths (as openssl pkcs7 -inform DER reads it):
+    // around the certificates, and throughout.
     for (const char *file : {"tests/data/reader/certificates.p7b", "tests/data/reader/certificates-der.p7b",
-                             "tests/data/reader/certificates-p7-as-certificate.pem"}) {
+                             "tests/data/reader/certificates-p7-as-certificate.pem",
+                             "tests/data/reader/certificates-ber.p7b",
+                             "tests/data/reader/certificates-ber-throughout.p7b"}) {
         SCOPED_TRACE(file);
         const varnel::InputOutcome all = varnel::hashKeyFile(pathOf(file), true);
         ASSERT_EQ(all.failure, "");
@@ -364,6 +369,77 @@ TEST(ToolReader, BundlesGiveEachCertificatesKeyWithItsSubject)
         const varnel::InputOutcome one = varnel::hashKeyFile(pathOf(other.file), false);
         ASSERT_EQ(one.keys.size(), 1u);
         EXPECT_EQ(one.keys[0].subject, other.subject);
+    }
+}
+
+namespace {
+
+// A DER or BER element: `tag`, then a definite length, or with `indefinite`
+// the length 0x80 and the end-of-contents octets after `content`.
+std::string element(unsigned char tag, const std::string &content, bool indefinite = false)
+{
+    std::string out(1, static_cast<char>(tag));
+    if (indefinite)
+        return out + '\x80' + content + std::string(2, '\0');
+    if (content.size() < 0x80)
+        return out + static_cast<char>(content.size()) + content;
+    std::string length;
+    for (std::size_t n = content.size(); n > 0; n >>= 8)
+        length.insert(length.begin(), static_cast<char>(n & 0xFF));
+    return out + static_cast<char>(0x80 | length.size()) + length + content;
+}
+
+// The content of the element that starts `der` at `at`, and where the next
+// one starts.
+std::string contentAt(const std::string &der, std::size_t &at)
+{
+    const auto byte = [&der](std::size_t i) { return static_cast<unsigned char>(der.at(i)); };
+    std::size_t length = byte(at + 1);
+    std::size_t start = at + 2;
+    if (length & 0x80) {
+        const std::size_t count = length & 0x7F;
+        length = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            length = (length << 8) | byte(start + i);
+        start += count;
+    }
+    at = start + length;
+    return der.substr(start, length);
+}
+
+} // namespace
+
+// A SubjectPublicKeyInfo in the BER forms that OpenSSL's DER reader takes
+// gives its key through the tool's reader as through the C interface's DER
+// path: the same bytes, the same answer.
+TEST(ToolReader, BerSubjectPublicKeyInfosGiveTheCInterfacesKey)
+{
+    const std::string der = testdata::readFile(testdata::keyPath("rsa2048.der"));
+    std::size_t at = 0;
+    const std::string spki = contentAt(der, at);
+    at = 0;
+    const std::string algorithm = contentAt(spki, at);
+    const std::size_t bitsAt = at;
+    const std::string bits = contentAt(spki, at);
+    const std::string bitString = spki.substr(bitsAt);
+    const std::string hash = testdata::expectedHashOf("rsa2048.pem");
+    const struct {
+        const char *what;
+        std::string bytes;
+    } cases[] = {
+        {"DER", der},
+        {"an indefinite length", element(0x30, spki, true)},
+        {"an indefinite AlgorithmIdentifier", element(0x30, element(0x30, algorithm, true) + bitString)},
+        {"both indefinite", element(0x30, element(0x30, algorithm, true) + bitString, true)},
+        {"a constructed BIT STRING", element(0x30, element(0x30, algorithm) + element(0x23, element(0x03, bits), true), true)},
+        {"a long form of a length", "\x30\x84" + std::string(2, '\0') + der.substr(2)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        unsigned char cHash[VARNEL_KEY_HASH_SIZE];
+        ASSERT_EQ(varnel_key_hash_der(c.bytes.data(), c.bytes.size(), cHash), VARNEL_OK);
+        EXPECT_EQ(testdata::hexOf(cHash, sizeof cHash), hash);
+        EXPECT_EQ(hashOrFailure(hashBytes(c.bytes)), hash);
     }
 }
 

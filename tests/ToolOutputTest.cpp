@@ -691,12 +691,28 @@ TEST(ToolOutput, JsonLinesReadBackInPython)
 }
 
 // A key from a certificate is named with the certificate's subject in the
-// lines about it: a chain whose 1024-bit root comes first.
+// lines about it: a subject that is not UTF-8, escaped as RFC 2253 escapes
+// bytes; a chain whose 1024-bit root comes first.
 TEST(ToolOutput, LinesAboutCertificateKeysNameTheSubject)
 {
+    const testdata::TempFolder folder;
+    const std::string notUtf8 =
+        folder.write("not-utf8.pem", testdata::readFile(testdata::keyPath("tests/data/reader/cert-subject-not-utf8.pem"))
+                                         + testdata::readFile(testdata::keyPath("rsa2048-cert.pem")));
+    const std::string hash2048 = testdata::expectedHashOf("rsa2048.pem");
+    expectRuns({
+        {{notUtf8}, 0, hash2048 + "  " + notUtf8 + "\n",
+         message(notUtf8 + ": warning: holds more than one RSA key; the first (certificate CN=\\FF\\FE\\C0\\AF) is"
+                           " hashed (--all hashes each)")},
+        {{"--all", "--format=json", notUtf8}, 0,
+         "{\"name\":\"" + notUtf8 + "\",\"key\":1,\"subject\":\"CN=\\\\FF\\\\FE\\\\C0\\\\AF\",\"hash\":\"" + hash2048
+             + "\"}\n{\"name\":\"" + notUtf8 + "\",\"key\":2,\"subject\":\"CN=key hash test\",\"hash\":\"" + hash2048
+             + "\"}\n",
+         ""},
+    });
+
     if (access("/usr/bin/openssl", X_OK) != 0)
         GTEST_SKIP() << "no /usr/bin/openssl to make the root certificate";
-    const testdata::TempFolder folder;
     const testprocess::Result root = testprocess::run(
         {"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:1024", "-nodes", "-keyout", folder.file("root.key"),
          "-subj", "/CN=old root", "-days", "1", "-out", folder.file("root.pem")});

@@ -363,6 +363,8 @@ TEST(ToolReader, BundlesGiveEachCertificatesKeyWithItsSubject)
         {"rsa2048-private.pem", ""},
         {"rsa2048-cert.der", first},
         {"tests/data/reader/rsa2048-csr.pem", "CN=varnel test"},
+        // A UTF8String that is not UTF-8: its bytes escaped, as RFC 2253 does.
+        {"tests/data/reader/cert-subject-not-utf8.pem", "CN=\\FF\\FE\\C0\\AF"},
     };
     for (const auto &other : others) {
         SCOPED_TRACE(other.file);

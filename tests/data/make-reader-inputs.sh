@@ -41,6 +41,20 @@ openssl req -in "$out/rsa2048-csr.pem" -outform DER -out "$out/rsa2048-csr.der"
 openssl req -x509 -new -key "$private" -subj "/CN=-----BEGIN CERTIFICATE-----" -days 36500 \
     -outform DER -out "$out/cert-begin-in-subject.der"
 
+# A certificate whose subject (and issuer) is a UTF8String that is not UTF-8
+# (ff fe c0 af), as writers that copy bytes make it.
+openssl req -x509 -new -key "$private" -subj "/CN=XXXX" -days 36500 -outform DER -out "$work/cn.der"
+"$system_python" - "$work/cn.der" "$work/not-utf8.der" <<'PY'
+import sys
+with open(sys.argv[1], "rb") as f:
+    der = f.read()
+placeholder = b"\x0c\x04XXXX"
+assert der.count(placeholder) == 2
+with open(sys.argv[2], "wb") as f:
+    f.write(der.replace(placeholder, b"\x0c\x04\xff\xfe\xc0\xaf"))
+PY
+pem CERTIFICATE "$work/not-utf8.der" >"$out/cert-subject-not-utf8.pem"
+
 # SubjectPublicKeyInfos of chosen moduli: one whose bytes hold "-----BEGIN ",
 # 2^2020 (2021 bits but no key hash) and 1.
 for case in "begin-in-modulus.der 0xC3$(printf '5A%.0s' $(seq 1 100))2D2D2D2D2D424547494E20$(printf 'A5%.0s' $(seq 1 143))01" \

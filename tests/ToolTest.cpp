@@ -65,7 +65,9 @@ TEST(Tool, FailuresNameTheFileAndTheReasonAndTheRestGoesOn)
         const char *file;
         const char *reason;
     };
+    // An empty name is the empty argument, not a file of the test data.
     const Case cases[] = {
+        {"", "cannot be opened: not a valid file name"},
         {"no-such-file.pem", "cannot be opened: No such file or directory"},
         {"ec-p256.pem", "no RSA key in it (its key is of type EC)"},
         {"no-key.txt", "no RSA key in it"},
@@ -80,12 +82,12 @@ TEST(Tool, FailuresNameTheFileAndTheReasonAndTheRestGoesOn)
     const std::string good = testdata::keyPath("rsa2048.pem");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
-        const std::string path = testdata::keyPath(c.file);
+        const std::string path = *c.file ? testdata::keyPath(c.file) : std::string();
         const testprocess::Result r = tool({path, good});
         EXPECT_EQ(r.exitStatus, 1);
         // Standard output carries hashes only, never the library's message.
         EXPECT_EQ(r.out, line(testdata::expectedHashOf("rsa2048.pem"), good));
-        EXPECT_EQ(r.err, "varnel-keyhash: " + path + ": " + c.reason + "\n");
+        EXPECT_EQ(r.err, "varnel-keyhash: " + (path.empty() ? std::string("''") : path) + ": " + c.reason + "\n");
     }
 }
 

@@ -85,6 +85,20 @@ TEST_F(ToolCheck, LinesOptionsAndExitStatuses)
     const std::string fail1 = message("WARNING: 1 computed checksum did NOT match");
     const std::string unread1 = message("WARNING: 1 listed file could not be read");
     const std::string junk1 = message("WARNING: 1 line is improperly formatted");
+    // NAME:K is key K of NAME only where no file has the whole name, for K
+    // from 2 to 999999999.
+    const std::string one = folder.write("one.pem", testdata::readFile(a));
+    const std::string two = folder.write("two.pem", testdata::readFile(a));
+    folder.write("two.pem:1", testdata::readFile(b));
+    const auto noFile = [&](const std::string &name) {
+        return message(name + ": cannot be opened: No such file or directory") + unread1;
+    };
+    // Lines up to 256 KiB are read; a longer one is improperly formatted,
+    // whatever follows in it. A name that fills 256 KiB is too long to open.
+    const std::size_t longest = 256u << 10;
+    const auto filling = [&](std::size_t size) { return std::string(size - 34 - a.size(), '/') + a; };
+    const std::string longName = filling(longest);
+    const auto junkThenLine = [&](std::size_t size) { return std::string(size, 'x') + okA + okB; };
     struct Case {
         const char *what;
         std::string lines;
@@ -94,6 +108,28 @@ TEST_F(ToolCheck, LinesOptionsAndExitStatuses)
         std::string err;
     };
     const Case cases[] = {
+        {"NAME:1 that is a file", hashB + "  " + two + ":1\n", {}, 0, two + ":1: OK\n", ""},
+        {"NAME:1 that is none", hashA + "  " + one + ":1\n", {}, 1, one + ":1: FAILED open or read\n",
+         noFile(one + ":1")},
+        {"NAME:0", hashA + "  " + one + ":0\n", {}, 1, one + ":0: FAILED open or read\n", noFile(one + ":0")},
+        {"NAME and a huge number", hashA + "  " + one + ":4000000000\n", {}, 1,
+         one + ":4000000000: FAILED open or read\n", noFile(one + ":4000000000")},
+        {"NAME and the largest key number", hashA + "  " + one + ":999999999\n", {}, 1,
+         one + ":999999999: FAILED open or read\n",
+         message(one + ":999999999: holds no RSA key number 999999999") + unread1},
+        {"a line of 256 KiB", hashA + "  " + longName + "\n" + okB, {}, 1,
+         longName + ": FAILED open or read\n" + b + ": OK\n",
+         message(longName + ": cannot be opened: File name too long") + unread1},
+        {"a line of 256 KiB and a byte", hashA + "  " + filling(longest + 1) + "\n" + okB, {}, 0, b + ": OK\n",
+         junk1},
+        {"a last line of 256 KiB and a byte, without a line end", okB + hashA + "  " + filling(longest + 1), {}, 0,
+         b + ": OK\n", junk1},
+        {"320 KiB of junk, then a line", junkThenLine(320u << 10), {}, 0, b + ": OK\n", junk1},
+        {"384 KiB of junk, then a line", junkThenLine(384u << 10), {}, 0, b + ": OK\n", junk1},
+        {"1 MiB of junk, then a line", junkThenLine(1u << 20), {}, 0, b + ": OK\n", junk1},
+        {"a last line without a line end", okA + hashB + "  " + b, {}, 0, a + ": OK\n" + b + ": OK\n", ""},
+        {"a last line with LF", okA + okB, {}, 0, a + ": OK\n" + b + ": OK\n", ""},
+        {"a last line with CR LF", okA + hashB + "  " + b + "\r\n", {}, 0, a + ": OK\n" + b + ": OK\n", ""},
         {"lower case, binary-mode asterisk, CR LF", lower(hashA) + " *" + a + "\r\n" + okB, {}, 0,
          a + ": OK\n" + b + ": OK\n", ""},
         {"a hash that differs", okA + badB, {}, 1, a + ": OK\n" + b + ": FAILED\n", fail1},

@@ -654,6 +654,19 @@ TEST(ToolReader, TheLibraryWarningSaysWhy)
         {"an EC key first", testdata::readFile(testdata::keyPath("ec-p256.pem")) + key.block(),
          refusal + "its PUBLIC KEY block on line 1 holds a key of type EC, and they read only the first PUBLIC KEY "
                    "block"},
+        {"a Proc-Type header without encryption",
+         key.with(std::vector<std::string>{"Proc-Type: 4,MIC-ONLY", ""} + body),
+         refusal + "its PUBLIC KEY block on line 1 has header lines (\"Name: value\"), which only encrypted blocks "
+                   "may have"},
+        {"encryption headers first",
+         testdata::readFile(testdata::keyPath("tests/data/reader/encrypted-headers-public.pem")) + key.block(),
+         refusal + "its PUBLIC KEY block on line 1 has encryption headers, and no pass phrase is given"},
+        {"an empty block of another label first", "-----BEGIN OTHER-----\n-----END OTHER-----\n" + key.block(),
+         refusal + "the OTHER block on line 1 is empty, and they read no further"},
+        {"a broken block of a label that is not plain text first",
+         "-----BEGIN OTH\xC9R-----\n!!!!\n-----END OTH\xC9R-----\n" + key.block(),
+         refusal + "a PEM block on line 1 holds a character or padding that is out of place in base64, and they "
+                   "read no further"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

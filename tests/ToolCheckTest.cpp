@@ -42,6 +42,35 @@ protected:
         hash[5] = hash[5] == '0' ? '1' : '0';
         return hash;
     }
+    // A check file of `lines`, checked with `options`, and what the run must
+    // give; SUMS in `err` stands for the check file's name.
+    struct CheckCase {
+        const char *what;
+        std::string lines;
+        std::vector<std::string> options;
+        int exitStatus;
+        std::string out;
+        std::string err;
+    };
+    template <std::size_t N>
+    void expectChecks(const CheckCase (&cases)[N])
+    {
+        for (const CheckCase &c : cases) {
+            SCOPED_TRACE(c.what);
+            const std::string file = folder.write("sums", c.lines);
+            std::vector<std::string> args = c.options;
+            args.push_back("--check");
+            args.push_back(file);
+            const testprocess::Result r = tool(args);
+            EXPECT_EQ(r.exitStatus, c.exitStatus);
+            EXPECT_EQ(r.out, c.out);
+            std::string err = c.err;
+            for (std::size_t at = 0; (at = err.find("SUMS", at)) != std::string::npos;)
+                err.replace(at, 4, file);
+            EXPECT_EQ(r.err, err);
+        }
+    }
+
     // ASCII `text` as UTF-16 with its byte-order mark.
     static std::string utf16(const std::string &text, bool bigEndian)
     {
@@ -99,15 +128,7 @@ TEST_F(ToolCheck, LinesOptionsAndExitStatuses)
     const auto filling = [&](std::size_t size) { return std::string(size - 34 - a.size(), '/') + a; };
     const std::string longName = filling(longest);
     const auto junkThenLine = [&](std::size_t size) { return std::string(size, 'x') + okA + okB; };
-    struct Case {
-        const char *what;
-        std::string lines;
-        std::vector<std::string> options;
-        int exitStatus;
-        std::string out;
-        std::string err;
-    };
-    const Case cases[] = {
+    const CheckCase cases[] = {
         {"NAME:1 that is a file", hashB + "  " + two + ":1\n", {}, 0, two + ":1: OK\n", ""},
         {"NAME:1 that is none", hashA + "  " + one + ":1\n", {}, 1, one + ":1: FAILED open or read\n",
          noFile(one + ":1")},
@@ -180,20 +201,7 @@ TEST_F(ToolCheck, LinesOptionsAndExitStatuses)
          0, a + ": OK\n" + b + ": OK\n",
          message("SUMS: 2: improperly formatted key hash line") + junk1},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string file = folder.write("sums", c.lines);
-        std::vector<std::string> args = c.options;
-        args.push_back("--check");
-        args.push_back(file);
-        const testprocess::Result r = tool(args);
-        EXPECT_EQ(r.exitStatus, c.exitStatus);
-        EXPECT_EQ(r.out, c.out);
-        std::string err = c.err;
-        for (std::size_t at = 0; (at = err.find("SUMS", at)) != std::string::npos;)
-            err.replace(at, 4, file);
-        EXPECT_EQ(r.err, err);
-    }
+    expectChecks(cases);
 }
 
 // A zero byte within the first line's reach marks -z lines, unless a
@@ -209,15 +217,7 @@ TEST_F(ToolCheck, TheFirstLineTellsHowLinesEnd)
     const std::string unread1 = message("WARNING: 1 listed file could not be read");
     const std::string noLines = message("SUMS: no properly formatted key hash lines found");
     const std::string okA = hashA + "  " + a + "\n";
-    struct Case {
-        const char *what;
-        std::string lines;
-        std::vector<std::string> options;
-        int exitStatus;
-        std::string out;
-        std::string err;
-    };
-    const Case cases[] = {
+    const CheckCase cases[] = {
         {"a comment, then -z lines", "# keys\n" + wrong(hashA) + "  " + a + z + hashB + "  " + b + z, {}, 1, "",
          noLines},
         {"a comment, a line, then a -z line", "# keys\n" + okA + wrong(hashB) + "  " + b + z, {}, 0, a + ": OK\n",
@@ -237,20 +237,7 @@ TEST_F(ToolCheck, TheFirstLineTellsHowLinesEnd)
          {"--ignore-missing"}, 1, a + ": OK\n\\" + b + "\\n: FAILED open or read\n",
          message("'" + b + "'$'\\n': cannot be opened: No such file or directory") + unread1},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string file = folder.write("sums", c.lines);
-        std::vector<std::string> args = c.options;
-        args.push_back("--check");
-        args.push_back(file);
-        const testprocess::Result r = tool(args);
-        EXPECT_EQ(r.exitStatus, c.exitStatus);
-        EXPECT_EQ(r.out, c.out);
-        std::string err = c.err;
-        for (std::size_t at = 0; (at = err.find("SUMS", at)) != std::string::npos;)
-            err.replace(at, 4, file);
-        EXPECT_EQ(r.err, err);
-    }
+    expectChecks(cases);
 }
 
 TEST_F(ToolCheck, EachCheckFileIsCountedAndAMissingOneFails)

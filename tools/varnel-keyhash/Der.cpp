@@ -56,17 +56,25 @@ namespace {
 constexpr int kBadHeader = 0x80;
 constexpr int kIndefinite = 0x01;
 
-// Reads the header at `p`: its info bits, and where its content starts.
-int readHeader(const unsigned char *p, const unsigned char *end, const unsigned char *&content, long &length,
-               int &tag, int &cls)
+// The header of an element: its info bits, and where its content starts.
+struct Header {
+    int info = kBadHeader;
+    const unsigned char *content = nullptr;
+    long length = 0;
+    int tag = 0;
+    int cls = 0;
+};
+
+Header readHeader(const unsigned char *p, const unsigned char *end)
 {
     const std::size_t available = static_cast<std::size_t>(end - p);
     const long max = available > static_cast<std::size_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(available);
-    content = p;
-    const int info = ASN1_get_object(&content, &length, &tag, &cls, max);
-    if (length < 0 || static_cast<std::size_t>(length) > static_cast<std::size_t>(end - content))
-        return info | kBadHeader;
-    return info;
+    Header header;
+    header.content = p;
+    header.info = ASN1_get_object(&header.content, &header.length, &header.tag, &header.cls, max);
+    if (header.length < 0 || static_cast<std::size_t>(header.length) > static_cast<std::size_t>(end - header.content))
+        header.info |= kBadHeader;
+    return header;
 }
 
 // The length of an indefinite-length content that starts at `content`: up
@@ -84,19 +92,15 @@ bool indefiniteLength(const unsigned char *content, const unsigned char *end, st
             p += 2;
             continue;
         }
-        const unsigned char *inner = nullptr;
-        long innerLength = 0;
-        int tag = 0;
-        int cls = 0;
-        const int info = readHeader(p, end, inner, innerLength, tag, cls);
-        if (info & kBadHeader)
+        const Header inner = readHeader(p, end);
+        if (inner.info & kBadHeader)
             return false;
-        if (info & kIndefinite) {
+        if (inner.info & kIndefinite) {
             if (++depth > kMaxIndefiniteNesting)
                 return false;
-            p = inner;
+            p = inner.content;
         } else {
-            p = inner + innerLength;
+            p = inner.content + inner.length;
         }
     }
     return false;
@@ -108,27 +112,19 @@ bool readElement(const unsigned char *p, const unsigned char *end, Element &out)
 {
     if (!p || p >= end)
         return false;
-    const unsigned char *content = nullptr;
-    long length = 0;
-    int tag = 0;
-    int cls = 0;
-    const int info = readHeader(p, end, content, length, tag, cls);
-    if (info & kBadHeader)
+    const Header header = readHeader(p, end);
+    if (header.info & kBadHeader)
         return false;
-    std::size_t contentLength = static_cast<std::size_t>(length);
-    std::size_t trailer = 0;
-    if (info & kIndefinite) {
-        if (!indefiniteLength(content, end, contentLength))
-            return false;
-        trailer = 2;
-    }
-    out.tag = tag;
-    out.cls = cls;
-    out.constructed = (info & V_ASN1_CONSTRUCTED) != 0;
+    std::size_t length = static_cast<std::size_t>(header.length);
+    if ((header.info & kIndefinite) && !indefiniteLength(header.content, end, length))
+        return false;
+    out.tag = header.tag;
+    out.cls = header.cls;
+    out.constructed = (header.info & V_ASN1_CONSTRUCTED) != 0;
     out.begin = p;
-    out.content = content;
-    out.length = contentLength;
-    out.trailer = trailer;
+    out.content = header.content;
+    out.length = length;
+    out.trailer = (header.info & kIndefinite) ? 2 : 0;
     return true;
 }
 

@@ -72,8 +72,8 @@ CheckFileLines::Start CheckFileLines::start()
                 const unsigned char *first = b + begin_;
                 const auto *feed = static_cast<const unsigned char *>(
                     std::memchr(first, '\n', static_cast<std::size_t>(zero - first)));
-                const bool lineFeedLine = feed && (feed == first || *first == '#' || (feed == first + 1 && *first == '\r'));
-                zero_ = !lineFeedLine;
+                const bool commentOrEmpty = feed == first || *first == '#' || (feed == first + 1 && *first == '\r');
+                zero_ = !(feed && commentOrEmpty);
                 break;
             }
             searched = end_ - begin_;

@@ -42,6 +42,35 @@ protected:
         hash[5] = hash[5] == '0' ? '1' : '0';
         return hash;
     }
+    // A check file of `lines`, checked with `options`, and what the run must
+    // give; SUMS in `err` stands for the check file's name.
+    struct CheckCase {
+        const char *what;
+        std::string lines;
+        std::vector<std::string> options;
+        int exitStatus;
+        std::string out;
+        std::string err;
+    };
+    template <std::size_t N>
+    void expectChecks(const CheckCase (&cases)[N])
+    {
+        for (const CheckCase &c : cases) {
+            SCOPED_TRACE(c.what);
+            const std::string file = folder.write("sums", c.lines);
+            std::vector<std::string> args = c.options;
+            args.push_back("--check");
+            args.push_back(file);
+            const testprocess::Result r = tool(args);
+            EXPECT_EQ(r.exitStatus, c.exitStatus);
+            EXPECT_EQ(r.out, c.out);
+            std::string err = c.err;
+            for (std::size_t at = 0; (at = err.find("SUMS", at)) != std::string::npos;)
+                err.replace(at, 4, file);
+            EXPECT_EQ(r.err, err);
+        }
+    }
+
     // ASCII `text` as UTF-16 with its byte-order mark.
     static std::string utf16(const std::string &text, bool bigEndian)
     {
@@ -85,15 +114,43 @@ TEST_F(ToolCheck, LinesOptionsAndExitStatuses)
     const std::string fail1 = message("WARNING: 1 computed checksum did NOT match");
     const std::string unread1 = message("WARNING: 1 listed file could not be read");
     const std::string junk1 = message("WARNING: 1 line is improperly formatted");
-    struct Case {
-        const char *what;
-        std::string lines;
-        std::vector<std::string> options;
-        int exitStatus;
-        std::string out;
-        std::string err;
+    // NAME:K is key K of NAME only where no file has the whole name, for K
+    // from 2 to 999999999.
+    const std::string one = folder.write("one.pem", testdata::readFile(a));
+    const std::string two = folder.write("two.pem", testdata::readFile(a));
+    folder.write("two.pem:1", testdata::readFile(b));
+    const auto noFile = [&](const std::string &name) {
+        return message(name + ": cannot be opened: No such file or directory") + unread1;
     };
-    const Case cases[] = {
+    // Lines up to 256 KiB are read; a longer one is improperly formatted,
+    // whatever follows in it. A name that fills 256 KiB is too long to open.
+    const std::size_t longest = 256u << 10;
+    const auto filling = [&](std::size_t size) { return std::string(size - 34 - a.size(), '/') + a; };
+    const std::string longName = filling(longest);
+    const auto junkThenLine = [&](std::size_t size) { return std::string(size, 'x') + okA + okB; };
+    const CheckCase cases[] = {
+        {"NAME:1 that is a file", hashB + "  " + two + ":1\n", {}, 0, two + ":1: OK\n", ""},
+        {"NAME:1 that is none", hashA + "  " + one + ":1\n", {}, 1, one + ":1: FAILED open or read\n",
+         noFile(one + ":1")},
+        {"NAME:0", hashA + "  " + one + ":0\n", {}, 1, one + ":0: FAILED open or read\n", noFile(one + ":0")},
+        {"NAME and a huge number", hashA + "  " + one + ":4000000000\n", {}, 1,
+         one + ":4000000000: FAILED open or read\n", noFile(one + ":4000000000")},
+        {"NAME and the largest key number", hashA + "  " + one + ":999999999\n", {}, 1,
+         one + ":999999999: FAILED open or read\n",
+         message(one + ":999999999: holds no RSA key number 999999999") + unread1},
+        {"a line of 256 KiB", hashA + "  " + longName + "\n" + okB, {}, 1,
+         longName + ": FAILED open or read\n" + b + ": OK\n",
+         message(longName + ": cannot be opened: File name too long") + unread1},
+        {"a line of 256 KiB and a byte", hashA + "  " + filling(longest + 1) + "\n" + okB, {}, 0, b + ": OK\n",
+         junk1},
+        {"a last line of 256 KiB and a byte, without a line end", okB + hashA + "  " + filling(longest + 1), {}, 0,
+         b + ": OK\n", junk1},
+        {"320 KiB of junk, then a line", junkThenLine(320u << 10), {}, 0, b + ": OK\n", junk1},
+        {"384 KiB of junk, then a line", junkThenLine(384u << 10), {}, 0, b + ": OK\n", junk1},
+        {"1 MiB of junk, then a line", junkThenLine(1u << 20), {}, 0, b + ": OK\n", junk1},
+        {"a last line without a line end", okA + hashB + "  " + b, {}, 0, a + ": OK\n" + b + ": OK\n", ""},
+        {"a last line with LF", okA + okB, {}, 0, a + ": OK\n" + b + ": OK\n", ""},
+        {"a last line with CR LF", okA + hashB + "  " + b + "\r\n", {}, 0, a + ": OK\n" + b + ": OK\n", ""},
         {"lower case, binary-mode asterisk, CR LF", lower(hashA) + " *" + a + "\r\n" + okB, {}, 0,
          a + ": OK\n" + b + ": OK\n", ""},
         {"a hash that differs", okA + badB, {}, 1, a + ": OK\n" + b + ": FAILED\n", fail1},
@@ -144,20 +201,43 @@ TEST_F(ToolCheck, LinesOptionsAndExitStatuses)
          0, a + ": OK\n" + b + ": OK\n",
          message("SUMS: 2: improperly formatted key hash line") + junk1},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string file = folder.write("sums", c.lines);
-        std::vector<std::string> args = c.options;
-        args.push_back("--check");
-        args.push_back(file);
-        const testprocess::Result r = tool(args);
-        EXPECT_EQ(r.exitStatus, c.exitStatus);
-        EXPECT_EQ(r.out, c.out);
-        std::string err = c.err;
-        for (std::size_t at = 0; (at = err.find("SUMS", at)) != std::string::npos;)
-            err.replace(at, 4, file);
-        EXPECT_EQ(r.err, err);
-    }
+    expectChecks(cases);
+}
+
+// A zero byte within the first line's reach marks -z lines, unless a
+// comment or an empty line ends in a line feed before it (-z writes
+// neither): then lines end in line feeds, and a zero byte is inside a line.
+// In a file that mixes both (a comment in front of -z output), no listed
+// key is passed over unseen: each is checked, told of as unreadable or
+// counted as improperly formatted.
+TEST_F(ToolCheck, TheFirstLineTellsHowLinesEnd)
+{
+    const std::string z(1, '\0');
+    const std::string junk1 = message("WARNING: 1 line is improperly formatted");
+    const std::string unread1 = message("WARNING: 1 listed file could not be read");
+    const std::string noLines = message("SUMS: no properly formatted key hash lines found");
+    const std::string okA = hashA + "  " + a + "\n";
+    const CheckCase cases[] = {
+        {"a comment, then -z lines", "# keys\n" + wrong(hashA) + "  " + a + z + hashB + "  " + b + z, {}, 1, "",
+         noLines},
+        {"a comment, a line, then a -z line", "# keys\n" + okA + wrong(hashB) + "  " + b + z, {}, 0, a + ": OK\n",
+         junk1},
+        {"an empty line, a line, then a -z line, --strict", "\r\n" + okA + wrong(hashB) + "  " + b + z,
+         {"--strict"}, 1, a + ": OK\n", junk1},
+        {"a comment, a line, then a comment with a zero byte", "#\n" + okA + "# c" + z + wrong(hashB) + "  " + b + "\n",
+         {}, 0, a + ": OK\n", junk1},
+        {"-z lines", hashA + "  " + a + z + hashB + "  " + b + z, {}, 0, a + ": OK\n" + b + ": OK\n", ""},
+        {"a line, then a -z line", okA + hashB + "  " + b + z, {}, 1,
+         "\\" + a + "\\n" + hashB + "  " + b + ": FAILED open or read\n",
+         message("'" + a + "'$'\\n''" + hashB + "  " + b + "': cannot be opened: No such file or directory")
+             + unread1},
+        {"a -z line, then a comment with a line feed",
+         hashA + "  " + a + z + "# c\n" + wrong(hashB) + "  " + b + "\n", {"--strict"}, 1, a + ": OK\n", junk1},
+        {"a -z line, then a line, --ignore-missing", hashA + "  " + a + z + wrong(hashB) + "  " + b + "\n",
+         {"--ignore-missing"}, 1, a + ": OK\n\\" + b + "\\n: FAILED open or read\n",
+         message("'" + b + "'$'\\n': cannot be opened: No such file or directory") + unread1},
+    };
+    expectChecks(cases);
 }
 
 TEST_F(ToolCheck, EachCheckFileIsCountedAndAMissingOneFails)
@@ -171,13 +251,12 @@ TEST_F(ToolCheck, EachCheckFileIsCountedAndAMissingOneFails)
     EXPECT_EQ(r.err, message("WARNING: 1 computed checksum did NOT match")
                          + message(none + ": No such file or directory"));
 
-    // A FIFO without a writer is refused at once, not waited on.
-    const std::string fifo = folder.file("fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const testprocess::Result special = tool({"-c", fifo, good});
+    // A device is refused at once, not read (FIFOs and pipes are read:
+    // Tool.PipesAndFifosThatTheUserNamesAreRead).
+    const testprocess::Result special = tool({"-c", "/dev/zero", good});
     EXPECT_EQ(special.exitStatus, 1);
     EXPECT_EQ(special.out, a + ": OK\n");
-    EXPECT_EQ(special.err, message(fifo + ": not a regular file"));
+    EXPECT_EQ(special.err, message("/dev/zero: not a regular file"));
 }
 
 TEST_F(ToolCheck, BlocksAndEveryKeyOfAFileCheckOut)

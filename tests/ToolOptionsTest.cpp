@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <string>
@@ -158,10 +159,25 @@ TEST(ToolOptions, UsageErrorsExitWithTwoAndNameTheProblem)
         {{"--expect=113E:" + std::string(28, 'A'), key}, "--expect=113E:" + std::string(28, 'A') + ": not a key hash (32 hex digits)"},
         {{"--expect=:" + std::string(32, 'A'), key}, "--expect=:" + std::string(32, 'A') + ": not a key hash (32 hex digits)"},
         {{"-c", "--skip-unhashable", key}, "--skip-unhashable does not go with --check"},
+        {{"-c", "--expect=" + std::string(32, 'A'), key}, "--expect does not go with --check"},
         {{"-o", "", key}, "--output needs a file name"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.args[0]);
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // Every option of hash mode, from the table, with --check.
+    for (const varnel::OptionSpec &entry : varnel::options()) {
+        if (entry.mode != varnel::OptionMode::Hash)
+            continue;
+        std::string spelled = std::string("--") + entry.longName;
+        if (entry.valueName) {
+            const std::string value = entry.id == varnel::OptionId::Expect ? std::string(32, 'A')
+                                      : entry.id == varnel::OptionId::Format ? "hex"
+                                                                             : "key";
+            spelled += "=" + value;
+        }
+        all.push_back({{"--check", spelled, key}, std::string("--") + entry.longName + " does not go with --check"});
+    }
+    for (const Case &c : all) {
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : std::string()));
         const testprocess::Result r = tool(c.args);
         EXPECT_EQ(r.exitStatus, 2);
         EXPECT_EQ(r.out, "");

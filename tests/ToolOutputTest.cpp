@@ -302,6 +302,45 @@ TEST(ToolOutput, AnOutputFileAppearsWholeOrNotAtAll)
     EXPECT_EQ(unwritable.exitStatus, 1);
     EXPECT_EQ(unwritable.err.rfind(message(noFolder + ": cannot be written: ").substr(0, 40), 0), 0u)
         << unwritable.err;
+
+    // Through a symbolic link, the link stays and the file it names is
+    // replaced.
+    const std::string named = folder.write("named.sum", "old\n");
+    const std::string link = folder.file("link.sum");
+    ASSERT_EQ(symlink("named.sum", link.c_str()), 0);
+    EXPECT_EQ(tool({"-o", link, good}).exitStatus, 0);
+    struct stat linkStatus {};
+    ASSERT_EQ(lstat(link.c_str(), &linkStatus), 0);
+    EXPECT_TRUE(S_ISLNK(linkStatus.st_mode));
+    EXPECT_EQ(testdata::readFile(named), line);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"link.sum", "named.sum"}));
+
+    // A file whose commit fails (fsync gives EIO) is not put in place: the
+    // run fails and the old file stays.
+#if defined(VARNEL_FAILING_FSYNC)
+    folder.write("keys.sum", "old\n");
+    const testprocess::Result lost = testprocess::runForked([&] {
+        setenv("LD_PRELOAD", VARNEL_FAILING_FSYNC, 1);
+        // AddressSanitizer would refuse a library loaded before its own.
+        const char *asan = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", ((asan ? std::string(asan) + ":" : std::string()) + "verify_asan_link_order=0").c_str(), 1);
+        execl(VARNEL_TOOL_FILE, VARNEL_TOOL_FILE, "-o", out.c_str(), good.c_str(), static_cast<char *>(nullptr));
+        return 127;
+    });
+    EXPECT_EQ(lost.exitStatus, 1);
+    EXPECT_EQ(lost.err, message("cannot write " + out + ": Input/output error"));
+    EXPECT_EQ(testdata::readFile(out), "old\n");
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"keys.sum", "link.sum", "named.sum"}));
+#endif
+
+    // With standard output closed, -o /dev/null is no standard stream but a
+    // device, which is not replaced.
+    testprocess::Redirections noOutput;
+    noOutput.closed = {1};
+    const testprocess::Result closed = testprocess::runRedirected({VARNEL_TOOL_FILE, "-o", "/dev/null", good}, noOutput);
+    EXPECT_EQ(closed.exitStatus, 1);
+    EXPECT_EQ(closed.err, message("/dev/null: cannot be written: not a regular file, which is all -o replaces "
+                                  "(redirect standard output to a pipe or device)"));
 }
 
 TEST(ToolOutput, LostOutputFailsWithOneMessage)
@@ -441,8 +480,25 @@ TEST(ToolOutput, AReplacedFileKeepsItsModeAndOwner)
     EXPECT_EQ(status.st_mode & 07777, 0640u);
     EXPECT_EQ(testdata::readFile(out), line);
 
+    // A new file gets 0666 less the umask.
+    const std::string made = folder.file("new.sum");
+    for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(0)}) {
+        SCOPED_TRACE(mask);
+        std::remove(made.c_str());
+        const testprocess::Result r = testprocess::runForked([&] {
+            umask(mask);
+            execl(VARNEL_TOOL_FILE, VARNEL_TOOL_FILE, "-o", made.c_str(), key.c_str(), static_cast<char *>(nullptr));
+            return 127;
+        });
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        ASSERT_EQ(stat(made.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0666u & ~mask);
+    }
+    std::remove(made.c_str());
+
     if (geteuid() != 0)
-        GTEST_SKIP() << "owners are given away by root only";
+        GTEST_SKIP() << "not run as root: owners are given away, and a file that the user may not write is made, by "
+                        "root only";
     const uid_t nobody = 65534;
     struct Case {
         const char *what;
@@ -451,11 +507,14 @@ TEST(ToolOutput, AReplacedFileKeepsItsModeAndOwner)
         bool asNobody; // the tool runs as nobody (and so owns what it makes)
         uid_t ownerAfter;
         mode_t modeAfter;
+        bool replaced = true; // false: refused, the file as it was
     };
     const Case cases[] = {
         {"root replaces nobody's file", nobody, 0600, false, nobody, 0600},
         {"root replaces nobody's set-ID file", nobody, 06755, false, nobody, 06755},
         {"nobody replaces root's set-ID file", 0, 06777, true, nobody, 0777},
+        // The folder would let nobody rename a file onto it.
+        {"nobody may not write its 0444 file", nobody, 0444, true, nobody, 0444, false},
     };
     ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
     // Nobody may not reach the tool in every build tree (one under a
@@ -480,12 +539,16 @@ TEST(ToolOutput, AReplacedFileKeepsItsModeAndOwner)
             execl(VARNEL_TOOL_FILE, VARNEL_TOOL_FILE, "-o", out.c_str(), key.c_str(), static_cast<char *>(nullptr));
             return 127;
         });
-        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_EQ(r.exitStatus, c.replaced ? 0 : 1) << r.err;
+        if (!c.replaced) {
+            EXPECT_EQ(r.err, message(out + ": cannot be written: Permission denied"));
+        }
         ASSERT_EQ(stat(out.c_str(), &status), 0);
         EXPECT_EQ(status.st_uid, c.ownerAfter);
         EXPECT_EQ(status.st_gid, c.ownerAfter);
         EXPECT_EQ(status.st_mode & 07777, c.modeAfter);
-        EXPECT_EQ(testdata::readFile(out), line);
+        EXPECT_EQ(testdata::readFile(out), c.replaced ? line : "old\n");
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"keys.sum"});
     }
 }
 
@@ -629,6 +692,36 @@ TEST(ToolOutput, TheCFormIsAHeaderForAnyNumberOfSources)
     }
 }
 
+// --format=json, byte for byte: each sign that JSON escapes in a name, a
+// byte that is not UTF-8, and the reason of an encrypted private key.
+TEST(ToolOutput, JsonLinesAreExact)
+{
+    const testdata::TempFolder folder;
+    const std::string pem = testdata::readFile(testdata::keyPath("rsa2048.pem"));
+    const std::string hash = testdata::expectedHashOf("rsa2048.pem");
+    const struct {
+        std::string sign;
+        std::string escaped;
+    } escapes[] = {
+        {"\"", "\\\""}, {"\\", "\\\\"}, {"\n", "\\n"}, {"\r", "\\r"}, {"\t", "\\t"},
+        {"\x01", "\\u0001"}, {"\x1f", "\\u001f"}, {"\xff", "\\udcff"},
+    };
+    std::vector<tooltest::ExpectedRun> runs;
+    for (const auto &escape : escapes) {
+        const std::string name = folder.write("k" + escape.sign + ".pem", pem);
+        runs.push_back({{"--format=json", name}, 0,
+                        "{\"name\":\"" + folder.path() + "/k" + escape.escaped + ".pem\",\"key\":1,\"hash\":\"" + hash
+                            + "\"}\n",
+                        ""});
+    }
+    const std::string encrypted = testdata::keyPath("rsa2048-encrypted.pem");
+    const std::string why = "encrypted private key: give the public key or an unencrypted key";
+    runs.push_back({{"--format=json", encrypted}, 1,
+                    "{\"name\":\"" + encrypted + "\",\"key\":null,\"reason\":\"encrypted\",\"message\":\"" + why + "\"}\n",
+                    message(encrypted + ": " + why)});
+    expectRuns(runs);
+}
+
 // --format=json: JSON Lines that Python's json module reads, one object a
 // key or refusal; a name that is not UTF-8 comes back through os.fsencode
 // as its bytes.
@@ -691,12 +784,28 @@ TEST(ToolOutput, JsonLinesReadBackInPython)
 }
 
 // A key from a certificate is named with the certificate's subject in the
-// lines about it: a chain whose 1024-bit root comes first.
+// lines about it: a subject that is not UTF-8, escaped as RFC 2253 escapes
+// bytes; a chain whose 1024-bit root comes first.
 TEST(ToolOutput, LinesAboutCertificateKeysNameTheSubject)
 {
+    const testdata::TempFolder folder;
+    const std::string notUtf8 =
+        folder.write("not-utf8.pem", testdata::readFile(testdata::keyPath("tests/data/reader/cert-subject-not-utf8.pem"))
+                                         + testdata::readFile(testdata::keyPath("rsa2048-cert.pem")));
+    const std::string hash2048 = testdata::expectedHashOf("rsa2048.pem");
+    expectRuns({
+        {{notUtf8}, 0, hash2048 + "  " + notUtf8 + "\n",
+         message(notUtf8 + ": warning: holds more than one RSA key; the first (certificate CN=\\FF\\FE\\C0\\AF) is"
+                           " hashed (--all hashes each)")},
+        {{"--all", "--format=json", notUtf8}, 0,
+         "{\"name\":\"" + notUtf8 + "\",\"key\":1,\"subject\":\"CN=\\\\FF\\\\FE\\\\C0\\\\AF\",\"hash\":\"" + hash2048
+             + "\"}\n{\"name\":\"" + notUtf8 + "\",\"key\":2,\"subject\":\"CN=key hash test\",\"hash\":\"" + hash2048
+             + "\"}\n",
+         ""},
+    });
+
     if (access("/usr/bin/openssl", X_OK) != 0)
         GTEST_SKIP() << "no /usr/bin/openssl to make the root certificate";
-    const testdata::TempFolder folder;
     const testprocess::Result root = testprocess::run(
         {"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:1024", "-nodes", "-keyout", folder.file("root.key"),
          "-subj", "/CN=old root", "-days", "1", "-out", folder.file("root.pem")});

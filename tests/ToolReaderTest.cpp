@@ -12,6 +12,7 @@
 #include <FileNames.h>
 #include <KeyHashHelper.h>
 #include <KeyHasher.h>
+#include <varnel.h>
 
 #include <gtest/gtest.h>
 
@@ -333,8 +334,12 @@ TEST(ToolReader, BundlesGiveEachCertificatesKeyWithItsSubject)
     const std::string rsa2021 = testdata::expectedHashOf("rsa2021.pem");
     const std::string first = "CN=key hash test";
     const std::string third = "CN=Schl\xC3\xBCssel 2021,O=Varnel Test";
+    // BER, with indefinite lengths (as openssl pkcs7 -inform DER reads it):
+    // around the certificates, and throughout.
     for (const char *file : {"tests/data/reader/certificates.p7b", "tests/data/reader/certificates-der.p7b",
-                             "tests/data/reader/certificates-p7-as-certificate.pem"}) {
+                             "tests/data/reader/certificates-p7-as-certificate.pem",
+                             "tests/data/reader/certificates-ber.p7b",
+                             "tests/data/reader/certificates-ber-throughout.p7b"}) {
         SCOPED_TRACE(file);
         const varnel::InputOutcome all = varnel::hashKeyFile(pathOf(file), true);
         ASSERT_EQ(all.failure, "");
@@ -354,12 +359,85 @@ TEST(ToolReader, BundlesGiveEachCertificatesKeyWithItsSubject)
         {"rsa2048-private.pem", ""},
         {"rsa2048-cert.der", first},
         {"tests/data/reader/rsa2048-csr.pem", "CN=varnel test"},
+        // A UTF8String that is not UTF-8: its bytes escaped, as RFC 2253 does.
+        {"tests/data/reader/cert-subject-not-utf8.pem", "CN=\\FF\\FE\\C0\\AF"},
     };
     for (const auto &other : others) {
         SCOPED_TRACE(other.file);
         const varnel::InputOutcome one = varnel::hashKeyFile(pathOf(other.file), false);
         ASSERT_EQ(one.keys.size(), 1u);
         EXPECT_EQ(one.keys[0].subject, other.subject);
+    }
+}
+
+namespace {
+
+// A DER or BER element: `tag`, then a definite length, or with `indefinite`
+// the length 0x80 and the end-of-contents octets after `content`.
+std::string element(unsigned char tag, const std::string &content, bool indefinite = false)
+{
+    std::string out(1, static_cast<char>(tag));
+    if (indefinite)
+        return out + '\x80' + content + std::string(2, '\0');
+    if (content.size() < 0x80)
+        return out + static_cast<char>(content.size()) + content;
+    std::string length;
+    for (std::size_t n = content.size(); n > 0; n >>= 8)
+        length.insert(length.begin(), static_cast<char>(n & 0xFF));
+    return out + static_cast<char>(0x80 | length.size()) + length + content;
+}
+
+// The content of the element that starts `der` at `at`, and where the next
+// one starts.
+std::string contentAt(const std::string &der, std::size_t &at)
+{
+    const auto byte = [&der](std::size_t i) { return static_cast<unsigned char>(der.at(i)); };
+    std::size_t length = byte(at + 1);
+    std::size_t start = at + 2;
+    if (length & 0x80) {
+        const std::size_t count = length & 0x7F;
+        length = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            length = (length << 8) | byte(start + i);
+        start += count;
+    }
+    at = start + length;
+    return der.substr(start, length);
+}
+
+} // namespace
+
+// A SubjectPublicKeyInfo in the BER forms that OpenSSL's DER reader takes
+// gives its key through the tool's reader as through the C interface's DER
+// path: the same bytes, the same answer.
+TEST(ToolReader, BerSubjectPublicKeyInfosGiveTheCInterfacesKey)
+{
+    const std::string der = testdata::readFile(testdata::keyPath("rsa2048.der"));
+    std::size_t at = 0;
+    const std::string spki = contentAt(der, at);
+    at = 0;
+    const std::string algorithm = contentAt(spki, at);
+    const std::size_t bitsAt = at;
+    const std::string bits = contentAt(spki, at);
+    const std::string bitString = spki.substr(bitsAt);
+    const std::string hash = testdata::expectedHashOf("rsa2048.pem");
+    const struct {
+        const char *what;
+        std::string bytes;
+    } cases[] = {
+        {"DER", der},
+        {"an indefinite length", element(0x30, spki, true)},
+        {"an indefinite AlgorithmIdentifier", element(0x30, element(0x30, algorithm, true) + bitString)},
+        {"both indefinite", element(0x30, element(0x30, algorithm, true) + bitString, true)},
+        {"a constructed BIT STRING", element(0x30, element(0x30, algorithm) + element(0x23, element(0x03, bits), true), true)},
+        {"a long form of a length", "\x30\x84" + std::string(2, '\0') + der.substr(2)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        unsigned char cHash[VARNEL_KEY_HASH_SIZE];
+        ASSERT_EQ(varnel_key_hash_der(c.bytes.data(), c.bytes.size(), cHash), VARNEL_OK);
+        EXPECT_EQ(testdata::hexOf(cHash, sizeof cHash), hash);
+        EXPECT_EQ(hashOrFailure(hashBytes(c.bytes)), hash);
     }
 }
 
@@ -577,6 +655,19 @@ TEST(ToolReader, TheLibraryWarningSaysWhy)
         {"an EC key first", testdata::readFile(testdata::keyPath("ec-p256.pem")) + key.block(),
          refusal + "its PUBLIC KEY block on line 1 holds a key of type EC, and they read only the first PUBLIC KEY "
                    "block"},
+        {"a Proc-Type header without encryption",
+         key.with(std::vector<std::string>{"Proc-Type: 4,MIC-ONLY", ""} + body),
+         refusal + "its PUBLIC KEY block on line 1 has header lines (\"Name: value\"), which only encrypted blocks "
+                   "may have"},
+        {"encryption headers first",
+         testdata::readFile(testdata::keyPath("tests/data/reader/encrypted-headers-public.pem")) + key.block(),
+         refusal + "its PUBLIC KEY block on line 1 has encryption headers, and no pass phrase is given"},
+        {"an empty block of another label first", "-----BEGIN OTHER-----\n-----END OTHER-----\n" + key.block(),
+         refusal + "the OTHER block on line 1 is empty, and they read no further"},
+        {"a broken block of a label that is not plain text first",
+         "-----BEGIN OTH\xC9R-----\n!!!!\n-----END OTH\xC9R-----\n" + key.block(),
+         refusal + "a PEM block on line 1 holds a character or padding that is out of place in base64, and they "
+                   "read no further"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -646,10 +737,8 @@ TEST(ToolReader, OnlyRegularFilesAreRead)
     EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(whole, false)), testdata::expectedHashOf("rsa2048.pem"));
 
 #if !defined(_WIN32)
-    // A FIFO without a writer and a device: refused at once, not waited on.
-    const QString fifo = dir.filePath("fifo");
-    ASSERT_EQ(mkfifo(fifo.toUtf8().constData(), 0600), 0);
-    EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(fifo, false)), "input: not a regular file");
+    // A device: refused at once, not read (FIFOs and pipes that the user
+    // names are read: Tool.PipesAndFifosThatTheUserNamesAreRead).
     EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(QStringLiteral("/dev/zero"), false)), "input: not a regular file");
 
     // Standard input has the same bound, on the bytes read.

@@ -2,6 +2,7 @@
 // varnel-keyhash as a user runs it: output, key forms, failures and exit
 // statuses.
 
+#include "TempFolder.h"
 #include "TestData.h"
 #include "ToolRun.h"
 
@@ -13,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+using tooltest::message;
 using tooltest::tool;
 
 namespace {
@@ -61,7 +65,9 @@ TEST(Tool, FailuresNameTheFileAndTheReasonAndTheRestGoesOn)
         const char *file;
         const char *reason;
     };
+    // An empty name is the empty argument, not a file of the test data.
     const Case cases[] = {
+        {"", "cannot be opened: not a valid file name"},
         {"no-such-file.pem", "cannot be opened: No such file or directory"},
         {"ec-p256.pem", "no RSA key in it (its key is of type EC)"},
         {"no-key.txt", "no RSA key in it"},
@@ -76,12 +82,12 @@ TEST(Tool, FailuresNameTheFileAndTheReasonAndTheRestGoesOn)
     const std::string good = testdata::keyPath("rsa2048.pem");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
-        const std::string path = testdata::keyPath(c.file);
+        const std::string path = *c.file ? testdata::keyPath(c.file) : std::string();
         const testprocess::Result r = tool({path, good});
         EXPECT_EQ(r.exitStatus, 1);
         // Standard output carries hashes only, never the library's message.
         EXPECT_EQ(r.out, line(testdata::expectedHashOf("rsa2048.pem"), good));
-        EXPECT_EQ(r.err, "varnel-keyhash: " + path + ": " + c.reason + "\n");
+        EXPECT_EQ(r.err, "varnel-keyhash: " + (path.empty() ? std::string("''") : path) + ": " + c.reason + "\n");
     }
 }
 
@@ -133,4 +139,52 @@ TEST(Tool, DoubleDashEndsTheOptions)
     const testprocess::Result r = tool({"--", "--raw"});
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(r.err, "varnel-keyhash: --raw: cannot be opened: No such file or directory\n");
+}
+
+// A FIFO or a pipe that the user names is read, as sha256sum reads it: a
+// check file or a key through the shell's <(...), /dev/stdin on a pipe, a
+// FIFO whose writer comes after the tool has opened it; within the bound of
+// 16 MiB that a key file has. Devices stay refused.
+TEST(Tool, PipesAndFifosThatTheUserNamesAreRead)
+{
+    const testdata::TempFolder folder;
+    const std::string key = testdata::keyPath("rsa2048.pem");
+    const std::string hash = testdata::expectedHashOf("rsa2048.pem");
+    const std::string list = folder.write("list", line(hash, key));
+    const std::string fifo = folder.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string fifoList = folder.write("fifo-list", line(hash, fifo));
+    const std::size_t padding = (16u << 20) - testdata::readFile(key).size();
+    const std::string padded = "{ cat \"$1\"; head -c " + std::to_string(padding) + " /dev/zero | tr '\\0' '\\n'; }";
+    struct Case {
+        const char *what;
+        std::string script; // $0 is the tool, $1 the key, $2 a check file of it, $3 a FIFO, $4 a check file of that
+        int exitStatus;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"-c <(...)", "\"$0\" -c <(cat \"$2\")", 0, key + ": OK\n", ""},
+        {"-c /dev/stdin on a pipe", "cat \"$2\" | \"$0\" -c /dev/stdin", 0, key + ": OK\n", ""},
+        {"a key through <(...)", "\"$0\" --format=hex <(cat \"$1\")", 0, hash + "\n", ""},
+        {"a key on /dev/stdin", "cat \"$1\" | \"$0\" /dev/stdin", 0, line(hash, "/dev/stdin"), ""},
+        {"a FIFO whose writer comes later", "{ sleep 0.2; cat \"$1\" >\"$3\"; } & \"$0\" --format=hex \"$3\"", 0,
+         hash + "\n", ""},
+        {"-c on a FIFO", "cat \"$2\" >\"$3\" & \"$0\" -c \"$3\"", 0, key + ": OK\n", ""},
+        {"a FIFO named in a check file", "cat \"$1\" >\"$3\" & \"$0\" -c \"$4\"", 0, fifo + ": OK\n", ""},
+        {"16 MiB through a pipe", padded + " | \"$0\" --format=hex /dev/stdin", 0, hash + "\n", ""},
+        {"a byte more", "{ " + padded + "; echo; } | \"$0\" /dev/stdin", 1, "",
+         message("/dev/stdin: larger than 16 MiB, which no key file is")},
+        {"a device", "\"$0\" /dev/null", 1, "", message("/dev/null: not a regular file")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // A writer left waiting on the FIFO (by a tool that did not read it)
+        // is let go before the shell ends.
+        const std::string script = c.script + "; status=$?; exec 3<>\"$3\"; wait; exit $status";
+        const testprocess::Result r = testprocess::run({"/bin/bash", "-c", script, VARNEL_TOOL_FILE, key, list, fifo, fifoList});
+        EXPECT_EQ(r.exitStatus, c.exitStatus);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
 }

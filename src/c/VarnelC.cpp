@@ -4,6 +4,7 @@
 // it has one.
 #include "CInterface.h"
 
+#include "DerPublicKey.h"
 #include "KeyFile.h"
 #include "NativePath.h"
 #include "OpenSslOwners.h"
@@ -17,12 +18,10 @@
 
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
-#include <openssl/x509.h>
 #if OPENSSL_VERSION_NUMBER >= 0x30000000L
 #include <openssl/core_names.h>
 #endif
 
-#include <climits>
 #include <cstring>
 #include <new>
 
@@ -104,12 +103,8 @@ core::Status fromDer(const void *der, std::size_t length, Output output, unsigne
         return core::Status::NullArgument;
     if (!core::openSslReady())
         return core::Status::OpenSslFailure;
-    // The structure tells its own length; OpenSSL reads no further than that.
-    const long available = length > static_cast<std::size_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(length);
-    const auto *start = static_cast<const unsigned char *>(der);
-    const unsigned char *p = start;
-    const RsaPtr rsa(d2i_RSA_PUBKEY(nullptr, &p, available));
-    if (!rsa || static_cast<std::size_t>(p - start) != length)
+    const RsaPtr rsa = core::readDerPublicKey(static_cast<const unsigned char *>(der), length);
+    if (!rsa)
         return core::Status::NoRsaKey;
     return writeForRsa(rsa.get(), output, out);
 }

@@ -41,6 +41,20 @@ openssl req -in "$out/rsa2048-csr.pem" -outform DER -out "$out/rsa2048-csr.der"
 openssl req -x509 -new -key "$private" -subj "/CN=-----BEGIN CERTIFICATE-----" -days 36500 \
     -outform DER -out "$out/cert-begin-in-subject.der"
 
+# A certificate whose subject (and issuer) is a UTF8String that is not UTF-8
+# (ff fe c0 af), as writers that copy bytes make it.
+openssl req -x509 -new -key "$private" -subj "/CN=XXXX" -days 36500 -outform DER -out "$work/cn.der"
+"$system_python" - "$work/cn.der" "$work/not-utf8.der" <<'PY'
+import sys
+with open(sys.argv[1], "rb") as f:
+    der = f.read()
+placeholder = b"\x0c\x04XXXX"
+assert der.count(placeholder) == 2
+with open(sys.argv[2], "wb") as f:
+    f.write(der.replace(placeholder, b"\x0c\x04\xff\xfe\xc0\xaf"))
+PY
+pem CERTIFICATE "$work/not-utf8.der" >"$out/cert-subject-not-utf8.pem"
+
 # SubjectPublicKeyInfos of chosen moduli: one whose bytes hold "-----BEGIN ",
 # 2^2020 (2021 bits but no key hash) and 1.
 for case in "begin-in-modulus.der 0xC3$(printf '5A%.0s' $(seq 1 100))2D2D2D2D2D424547494E20$(printf 'A5%.0s' $(seq 1 143))01" \
@@ -133,6 +147,49 @@ cat "$keys/rsa2048-cert.pem" "$work/ec-cert.pem" "$work/rsa2021-cert.pem" >"$wor
 openssl crl2pkcs7 -nocrl -certfile "$work/chain.pem" -out "$out/certificates.p7b"
 openssl crl2pkcs7 -nocrl -certfile "$work/chain.pem" -outform DER -out "$out/certificates-der.p7b"
 pem CERTIFICATE "$out/certificates-der.p7b" >"$out/certificates-p7-as-certificate.pem"
+# The same bundle in BER, with indefinite lengths: on the layers around the
+# certificates, as streaming writers make them, and on every constructed
+# element, the certificates' own included.
+ber() {
+    "$system_python" - "$@" <<'PY'
+import sys
+
+def header_end(b, i):
+    j = i + 1
+    if b[i] & 0x1F == 0x1F:
+        while b[j] & 0x80:
+            j += 1
+        j += 1
+    identifier_end = j
+    length = b[j]
+    j += 1
+    if length & 0x80:
+        count = length & 0x7F
+        length = int.from_bytes(b[j:j + count], "big")
+        j += count
+    return identifier_end, j, length
+
+def ber(b, depth):
+    out = b""
+    i = 0
+    while i < len(b):
+        identifier_end, content, length = header_end(b, i)
+        if b[i] & 0x20 and depth > 0:
+            out += b[i:identifier_end] + b"\x80" + ber(b[content:content + length], depth - 1) + b"\0\0"
+        else:
+            out += b[i:content + length]
+        i = content + length
+    return out
+
+source, target, depth = sys.argv[1], sys.argv[2], int(sys.argv[3])
+with open(source, "rb") as f:
+    der = f.read()
+with open(target, "wb") as f:
+    f.write(ber(der, depth))
+PY
+}
+ber "$out/certificates-der.p7b" "$out/certificates-ber.p7b" 4
+ber "$out/certificates-der.p7b" "$out/certificates-ber-throughout.p7b" 100
 
 # A PKCS #8 private key of the RSA-PSS algorithm.
 openssl genpkey -algorithm RSA-PSS -pkeyopt rsa_keygen_bits:2048 -out "$out/rsa-pss-2048-private.pem" 2>/dev/null

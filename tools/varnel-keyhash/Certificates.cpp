@@ -5,6 +5,7 @@
 
 #include <openssl/x509.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,11 @@ struct X509NameFree {
     void operator()(X509_NAME *name) const { X509_NAME_free(name); }
 };
 using X509NamePtr = std::unique_ptr<X509_NAME, X509NameFree>;
+
+struct Asn1ObjectFree {
+    void operator()(ASN1_OBJECT *object) const { ASN1_OBJECT_free(object); }
+};
+using Asn1ObjectPtr = std::unique_ptr<ASN1_OBJECT, Asn1ObjectFree>;
 
 // 1.2.840.113549.1.7.2, PKCS #7 (and CMS) SignedData.
 constexpr unsigned char kSignedData[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02};
@@ -77,13 +83,50 @@ std::string printed(const X509_NAME *name, unsigned long flags)
     return size > 0 ? std::string(data, static_cast<std::size_t>(size)) : std::string();
 }
 
+// The Name that `nameElement` is, made entry by entry from its walk: OpenSSL's
+// reader of Names turns every string into UTF-8 (to compare names) and so
+// refuses a whole Name for one string that is not valid UTF-8, such as a
+// UTF8String that holds other bytes. Null when it is no Name of strings:
+// SEQUENCE OF SET OF SEQUENCE { OBJECT IDENTIFIER, string }.
+X509NamePtr nameFromWalk(const der::Element &nameElement)
+{
+    X509NamePtr name(X509_NAME_new());
+    der::Children parts(nameElement);
+    if (!name || !nameElement.isSequence())
+        return nullptr;
+    for (der::Element part; parts.next(part);) {
+        der::Children attributes(part);
+        // 0 starts a part of its own; -1 adds to the one before.
+        int set = 0;
+        for (der::Element attribute; part.isSet() && attributes.next(attribute); set = -1) {
+            der::Children fields(attribute);
+            der::Element type;
+            der::Element value;
+            if (!attribute.isSequence() || !fields.next(type) || !type.isObjectIdentifier() || !fields.next(value)
+                || !fields.atEnd() || value.cls != V_ASN1_UNIVERSAL || value.constructed)
+                return nullptr;
+            const unsigned char *p = type.begin;
+            const Asn1ObjectPtr object(d2i_ASN1_OBJECT(nullptr, &p, derLength(type.size())));
+            if (!object || value.length > static_cast<std::size_t>(INT_MAX)
+                || !X509_NAME_add_entry_by_OBJ(name.get(), object.get(), value.tag, value.content,
+                                               static_cast<int>(value.length), -1, set))
+                return nullptr;
+        }
+        if (!part.isSet() || !attributes.atEnd())
+            return nullptr;
+    }
+    return parts.atEnd() ? std::move(name) : nullptr;
+}
+
 // A Name on one line, RFC 2253's way (most significant part last, control
 // characters and the signs it reserves escaped), in UTF-8; where the strings
 // do not make valid UTF-8, with bytes above 0x7F escaped as \XX as well.
 std::string subjectOf(const der::Element &nameElement)
 {
     const unsigned char *p = nameElement.begin;
-    const X509NamePtr name(d2i_X509_NAME(nullptr, &p, derLength(nameElement.size())));
+    X509NamePtr name(d2i_X509_NAME(nullptr, &p, derLength(nameElement.size())));
+    if (!name)
+        name = nameFromWalk(nameElement);
     if (!name)
         return {};
     const std::string utf8 = printed(name.get(), XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);

@@ -63,11 +63,17 @@ CheckFileLines::Start CheckFileLines::start()
     if (end_ >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
         begin_ = 3;
     if (!zero_) {
-        // A zero byte ends the first line of a file written with -z, within
-        // the longest line a check line can be.
+        // A zero byte within the first line's reach marks lines written with
+        // -z, whose names may hold line feeds; but -z writes no comments and
+        // no empty lines, so one that ends in a line feed before it starts a
+        // file of line-feed lines (the zero byte is inside a line of it).
         for (std::size_t searched = 0;;) {
-            if (find('\0', begin_ + searched)) {
-                zero_ = true;
+            if (const unsigned char *zero = find('\0', begin_ + searched)) {
+                const unsigned char *first = b + begin_;
+                const auto *feed = static_cast<const unsigned char *>(
+                    std::memchr(first, '\n', static_cast<std::size_t>(zero - first)));
+                const bool commentOrEmpty = feed == first || *first == '#' || (feed == first + 1 && *first == '\r');
+                zero_ = !(feed && commentOrEmpty);
                 break;
             }
             searched = end_ - begin_;

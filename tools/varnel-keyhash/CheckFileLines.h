@@ -6,10 +6,11 @@
 // a list of any length is checked in little memory.
 //
 // Lines end in a line feed, or in a zero byte when asked for (-z) or when a
-// zero byte comes within the first line's reach (such lines were written
-// with -z; no other line holds one). A UTF-8 byte-order mark at the start of
-// the file is read as nothing; a file that starts with a UTF-16 one is not
-// read. A line longer than any check line can be is passed over.
+// zero byte comes within the first line's reach and no comment or empty line
+// ends in a line feed before it (such lines were written with -z, which
+// writes neither). A UTF-8 byte-order mark at the start of the file is read as
+// nothing; a file that starts with a UTF-16 one is not read. A line longer
+// than any check line can be is passed over.
 
 #include "InputFile.h"
 

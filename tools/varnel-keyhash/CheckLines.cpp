@@ -18,6 +18,8 @@ bool isBlank(char c)
 
 bool CheckLineParser::parse(const std::string &line, CheckLine &parsed)
 {
+    if (!zero_ && line.find('\0') != std::string::npos)
+        return false;
     std::size_t at = 0;
     while (at < line.size() && isBlank(line[at]))
         ++at;
@@ -45,11 +47,10 @@ bool CheckLineParser::parse(const std::string &line, CheckLine &parsed)
     }
     const std::string name = line.substr(at);
     if (escaped) {
-        if (!unescapeName(name, parsed.name) || parsed.name.find('\0') != std::string::npos)
+        if (!unescapeName(name, parsed.name))
             return false;
     } else {
-        // As sha256sum takes a name: up to a zero byte.
-        parsed.name = name.substr(0, name.find('\0'));
+        parsed.name = name;
     }
     parsed.expected = line.substr(digitsStart, digits);
     for (char &c : parsed.expected)
@@ -57,9 +58,9 @@ bool CheckLineParser::parse(const std::string &line, CheckLine &parsed)
     return true;
 }
 
-bool isCommentOrEmpty(const std::string &line)
+bool isCommentOrEmpty(const std::string &line, bool zero)
 {
-    return line.empty() || line[0] == '#';
+    return line.empty() || (line[0] == '#' && line.find(zero ? '\n' : '\0') == std::string::npos);
 }
 
 } // namespace varnel

@@ -16,6 +16,13 @@
 //  - every byte after that is the name, blanks included.
 // Lines that start with '#' and empty lines are no check lines and are not
 // counted; a carriage return before the line feed is dropped before this.
+//
+// A file whose lines end in line feeds holds no zero byte, and one whose
+// lines end in zero bytes (-z) holds comments without line feeds: a line
+// with the other line end comes from a file that mixes both, where it may
+// hide check lines. It is never taken for a comment, and a line-feed line
+// with a zero byte is improperly formatted (sha256sum would take the name up
+// to the zero byte and pass over what follows).
 
 #include <string>
 
@@ -32,6 +39,7 @@ public:
     // With `zero`, lines were written with -z: names are taken as they are.
     explicit CheckLineParser(bool zero) : zero_(zero) {}
     void setZero(bool zero) { zero_ = zero; }
+    bool zero() const { return zero_; }
 
     // False when `line` is not of the form above.
     bool parse(const std::string &line, CheckLine &parsed);
@@ -42,8 +50,9 @@ private:
     Form form_ = Form::Unknown;
 };
 
-// Not a check line, and not counted: a comment or an empty line.
-bool isCommentOrEmpty(const std::string &line);
+// Not a check line, and not counted: a comment or an empty line, in a file
+// whose lines end in zero bytes when `zero`.
+bool isCommentOrEmpty(const std::string &line, bool zero);
 
 } // namespace varnel
 

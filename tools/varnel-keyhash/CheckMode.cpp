@@ -114,7 +114,7 @@ public:
             // One check file serves Windows and Linux: CR LF ends a line too.
             if (!lines.zero() && !line.empty() && line.back() == '\r')
                 line.pop_back();
-            if (isCommentOrEmpty(line))
+            if (isCommentOrEmpty(line, lines.zero()))
                 continue;
             CheckLine parsed;
             // A listed "-" is standard input, which the list itself is then.
@@ -169,7 +169,10 @@ private:
     {
         std::size_t keyIndex = 0;
         const QString file = listedFile(nameFromBytes(line.name), keyIndex);
-        if (options_.ignoreMissing && file != QLatin1String("-") && !fileExists(file))
+        // A zero-ended name with a line feed that names no file may be lines
+        // of a file that mixes line ends: it is told of, not passed over.
+        const bool mayHideLines = parser_.zero() && line.name.find('\n') != std::string::npos;
+        if (options_.ignoreMissing && !mayHideLines && file != QLatin1String("-") && !fileExists(file))
             return;
 
         // The -o file is not read: its report would replace it.

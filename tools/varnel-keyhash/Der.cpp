@@ -49,29 +49,82 @@ bool Element::isContext(int number) const
     return cls == V_ASN1_CONTEXT_SPECIFIC && tag == number && constructed;
 }
 
+namespace {
+
+// ASN.1's header bits: 0x80 a malformed header or a length beyond what is
+// left, 0x01 an indefinite length (only on a constructed element).
+constexpr int kBadHeader = 0x80;
+constexpr int kIndefinite = 0x01;
+
+// The header of an element: its info bits, and where its content starts.
+struct Header {
+    int info = kBadHeader;
+    const unsigned char *content = nullptr;
+    long length = 0;
+    int tag = 0;
+    int cls = 0;
+};
+
+Header readHeader(const unsigned char *p, const unsigned char *end)
+{
+    const std::size_t available = static_cast<std::size_t>(end - p);
+    const long max = available > static_cast<std::size_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(available);
+    Header header;
+    header.content = p;
+    header.info = ASN1_get_object(&header.content, &header.length, &header.tag, &header.cls, max);
+    if (header.length < 0 || static_cast<std::size_t>(header.length) > static_cast<std::size_t>(end - header.content))
+        header.info |= kBadHeader;
+    return header;
+}
+
+// The length of an indefinite-length content that starts at `content`: up
+// to the end-of-contents octets that close it, past the elements inside and
+// their own indefinite lengths. False when they do not come before `end`.
+bool indefiniteLength(const unsigned char *content, const unsigned char *end, std::size_t &length)
+{
+    int depth = 1;
+    for (const unsigned char *p = content; end - p >= 2;) {
+        if (p[0] == 0 && p[1] == 0) {
+            if (--depth == 0) {
+                length = static_cast<std::size_t>(p - content);
+                return true;
+            }
+            p += 2;
+            continue;
+        }
+        const Header inner = readHeader(p, end);
+        if (inner.info & kBadHeader)
+            return false;
+        if (inner.info & kIndefinite) {
+            if (++depth > kMaxIndefiniteNesting)
+                return false;
+            p = inner.content;
+        } else {
+            p = inner.content + inner.length;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 bool readElement(const unsigned char *p, const unsigned char *end, Element &out)
 {
     if (!p || p >= end)
         return false;
-    const std::size_t available = static_cast<std::size_t>(end - p);
-    const long max = available > static_cast<std::size_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(available);
-    const unsigned char *content = p;
-    long length = 0;
-    int tag = 0;
-    int cls = 0;
-    const int info = ASN1_get_object(&content, &length, &tag, &cls, max);
-    // 0x80: malformed or longer than what is left; 0x01: indefinite length,
-    // which DER does not have.
-    if ((info & 0x80) || (info & 0x01) || length < 0)
+    const Header header = readHeader(p, end);
+    if (header.info & kBadHeader)
         return false;
-    if (static_cast<std::size_t>(length) > static_cast<std::size_t>(end - content))
+    std::size_t length = static_cast<std::size_t>(header.length);
+    if ((header.info & kIndefinite) && !indefiniteLength(header.content, end, length))
         return false;
-    out.tag = tag;
-    out.cls = cls;
-    out.constructed = (info & V_ASN1_CONSTRUCTED) != 0;
+    out.tag = header.tag;
+    out.cls = header.cls;
+    out.constructed = (header.info & V_ASN1_CONSTRUCTED) != 0;
     out.begin = p;
-    out.content = content;
-    out.length = static_cast<std::size_t>(length);
+    out.content = header.content;
+    out.length = length;
+    out.trailer = (header.info & kIndefinite) ? 2 : 0;
     return true;
 }
 
@@ -82,7 +135,7 @@ bool isOneSequence(const unsigned char *data, std::size_t size)
 }
 
 Children::Children(const Element &parent)
-    : p_(parent.constructed ? parent.content : nullptr), end_(parent.constructed ? parent.end() : nullptr)
+    : p_(parent.constructed ? parent.content : nullptr), end_(parent.constructed ? parent.contentEnd() : nullptr)
 {
 }
 

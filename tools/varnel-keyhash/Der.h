@@ -4,12 +4,16 @@
 
 // Walks DER structures with OpenSSL's ASN.1 header reader, to tell the form
 // of unlabelled input and to take a subject public key out of a certificate
-// without decoding the rest of it.
+// without decoding the rest of it. BER's indefinite lengths are walked too
+// (streaming writers give PKCS #7 bundles such lengths), as OpenSSL's DER
+// readers, which the walk hands the structures to, read them.
 
 #include <cstddef>
 
 namespace varnel {
 namespace der {
+
+constexpr int kMaxIndefiniteNesting = 64;
 
 struct Element {
     int tag = -1;
@@ -18,8 +22,10 @@ struct Element {
     const unsigned char *begin = nullptr;    // the tag
     const unsigned char *content = nullptr;  // after the length
     std::size_t length = 0;                  // of the content
+    std::size_t trailer = 0;                 // 2: the end-of-contents octets of an indefinite length
 
-    const unsigned char *end() const { return content + length; }
+    const unsigned char *contentEnd() const { return content + length; }
+    const unsigned char *end() const { return contentEnd() + trailer; }
     std::size_t size() const { return static_cast<std::size_t>(end() - begin); }
     bool isSequence() const;
     bool isInteger() const;
@@ -35,8 +41,9 @@ struct Element {
     bool isContext(int number) const;
 };
 
-// Reads the element that starts at `p`: false unless it has a definite
-// length that ends at or before `end`.
+// Reads the element that starts at `p`: false unless it ends at or before
+// `end` (for an indefinite length, with its end-of-contents octets; such
+// lengths nest no deeper than kMaxIndefiniteNesting).
 bool readElement(const unsigned char *p, const unsigned char *end, Element &out);
 
 // The input is exactly one SEQUENCE: its length covers every byte.

@@ -2,6 +2,7 @@
 #include "InputFile.h"
 
 #include "FileNames.h"
+#include "Pipes.h"
 
 #include <cerrno>
 
@@ -21,6 +22,10 @@ ReadFailure InputFile::open(const QString &name, std::size_t limit)
         return failure;
     }
     core::OpenedFile opened = core::openKeyFile(path, core::FileMode::Binary, limit);
+    // What the user names may also be a FIFO or a pipe, which the core's
+    // rule refuses for the library's hosts.
+    if (opened.refusal == core::OpenRefusal::NotRegularFile)
+        opened = openNamedPipe(path);
     failure.refusal = opened.refusal;
     failure.error = opened.error;
     if (!failure) {

@@ -3,10 +3,10 @@
 #define VARNEL_KEYHASH_INPUT_FILE_H
 
 // An input read piece by piece, for check files, which are read as a stream
-// of lines: standard input for "-", otherwise a regular file opened as the
-// core opens key files (KeyFile.h: never waiting for a FIFO or device, not
-// inherited by child processes), in binary mode (standard input is put in
-// binary mode at the tool's start).
+// of lines, and for key files: standard input for "-", otherwise a regular
+// file opened as the core opens key files (KeyFile.h: never waiting for a
+// device, not inherited by child processes), or a FIFO or pipe (Pipes.h), in
+// binary mode (standard input is put in binary mode at the tool's start).
 
 #include "KeyFile.h"
 #include "KeyHasher.h"
@@ -19,7 +19,8 @@ namespace varnel {
 
 class InputFile {
 public:
-    // Opens `name`; a regular file larger than `limit` is refused.
+    // Opens `name`; a regular file larger than `limit` is refused (the
+    // reader bounds what it reads of others).
     ReadFailure open(const QString &name, std::size_t limit);
 
     // Reads at most `size` bytes into `buffer`: how many, 0 at the end, or -1

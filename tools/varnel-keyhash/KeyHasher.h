@@ -54,7 +54,8 @@ struct InputOutcome {
 // standard input, as for piped data.
 InputOutcome hashKeys(const unsigned char *data, std::size_t size, bool all);
 
-// The same for a file; "-" is standard input. Only regular files are read.
+// The same for a file; "-" is standard input. Only regular files, FIFOs and
+// pipes are read (InputFile.h).
 InputOutcome hashKeyFile(const QString &name, bool all);
 
 // Why an input could not be read, as a value.
@@ -65,11 +66,12 @@ struct ReadFailure {
     explicit operator bool() const { return refusal != core::OpenRefusal::None; }
 };
 
-// Reads a whole input into `bytes`: standard input for "-", otherwise a key
-// file as the core opens it (regular files only, never waiting for a FIFO or
-// device, not inherited by child processes), in binary mode, by the bytes of
-// its name on POSIX systems and its UTF-16 name on Windows. At most `limit`
-// bytes: a larger input is refused as TooLarge.
+// Reads a whole input into `bytes`: standard input for "-", otherwise a
+// file as InputFile opens it (a regular file as the core opens key files, a
+// FIFO or a pipe; never waiting for a device, not inherited by child
+// processes), in binary mode, by the bytes of its name on POSIX systems and
+// its UTF-16 name on Windows. At most `limit` bytes: a larger input is
+// refused as TooLarge.
 ReadFailure readInput(const QString &name, std::size_t limit, std::vector<unsigned char> &bytes);
 
 // What a read failure is, in plain words: "cannot be opened: <reason>",

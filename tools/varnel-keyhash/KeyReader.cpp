@@ -3,6 +3,7 @@
 
 #include "Certificates.h"
 #include "Der.h"
+#include "DerPublicKey.h"
 #include "Findings.h"
 #include "KeyForms.h"
 #include "LibraryPem.h"
@@ -225,6 +226,11 @@ KeyReadResult readRsaKeys(const unsigned char *data, std::size_t size, std::size
         const bool oneDer = der::isOneSequence(data, size);
         if (oneDer && der::readElement(data, data + size, top))
             readDer(top, findings);
+        // What the C interface reads as DER is that key here too, also in
+        // the BER forms that the walk does not take apart (a constructed
+        // BIT STRING).
+        if (!findings.recognised())
+            findings.offer(core::readDerPublicKey(data, size));
         pem = containsPemBegin(data, size);
         if (!findings.recognised()) {
             if (pem)

@@ -80,7 +80,7 @@ std::string shellQuoted(const std::string &name)
 
 std::string quotedName(const std::string &name)
 {
-    return needsEscaping(name) ? shellQuoted(name) : name;
+    return needsEscaping(name) || name.empty() ? shellQuoted(name) : name;
 }
 
 std::string shellWord(const std::string &name)

@@ -21,7 +21,8 @@ std::string escapeName(const std::string &name);
 bool unescapeName(const std::string &escaped, std::string &name);
 
 // `name` for an error message: as it is, or in shell quotes ('a'$'\n''b')
-// when it holds a newline, a carriage return or a backslash.
+// when it holds a newline, a carriage return or a backslash, or is empty
+// (the empty argument: '').
 std::string quotedName(const std::string &name);
 
 // `name` as one word of a shell command: as it is when it holds only

@@ -3,9 +3,9 @@
 #include "Pipes.h"
 
 #include <cerrno>
-#include <string>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,13 +20,22 @@ bool isPipe(int fd)
     return ::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
 }
 
-int openWaiting(const std::string &path)
+// Waits until a writer has come to the FIFO: it has written, or it has come
+// and gone. A writer that the non-blocking open let through may have written
+// and closed already; its bytes wait in the FIFO, which the descriptor keeps
+// open. Then the descriptor blocks again, so that reads wait for the writer's
+// bytes and end when every writer has closed, as cat reads a FIFO.
+bool waitForWriter(int fd)
 {
-    int fd = -1;
+    struct pollfd wanted {fd, POLLIN, 0};
+    int ready = 0;
     do {
-        fd = ::open(path.c_str(), kReadFlags);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+        ready = ::poll(&wanted, 1, -1);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0)
+        return false;
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 } // namespace
@@ -38,24 +47,16 @@ core::OpenedFile openNamedPipe(const core::NativePath &path)
         return core::refusedOpen(core::OpenRefusal::CannotOpen, errno);
     if (!S_ISFIFO(info.st_mode))
         return core::refusedOpen(core::OpenRefusal::NotRegularFile);
-    // Opened without waiting first, so that what the path names now is
-    // checked before anything waits.
-    const core::Descriptor probe(::open(path.c_str(), kReadFlags | O_NONBLOCK));
-    if (!probe.valid())
-        return core::refusedOpen(core::OpenRefusal::CannotOpen, errno);
-    if (!isPipe(probe.get()))
-        return core::refusedOpen(core::OpenRefusal::NotRegularFile);
-    // The wait for a writer goes through the inode that the probe holds,
-    // which can only reach this FIFO; a pipe has its writer already. Without
-    // /proc the path is opened again, and checked once more.
+    // Opened without waiting, so that what the path names now is checked
+    // before anything waits; the wait is then for this FIFO's writer alone.
     core::OpenedFile file;
-    file.fd = core::Descriptor(openWaiting("/proc/self/fd/" + std::to_string(probe.get())));
-    if (!file.fd.valid())
-        file.fd = core::Descriptor(openWaiting(path));
+    file.fd = core::Descriptor(::open(path.c_str(), kReadFlags | O_NONBLOCK));
     if (!file.fd.valid())
         return core::refusedOpen(core::OpenRefusal::CannotOpen, errno);
     if (!isPipe(file.fd.get()))
         return core::refusedOpen(core::OpenRefusal::NotRegularFile);
+    if (!waitForWriter(file.fd.get()))
+        return core::refusedOpen(core::OpenRefusal::CannotOpen, errno);
     return file;
 }
 

@@ -29,6 +29,7 @@
 #else
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -207,6 +208,45 @@ TEST(KeyFile, AnythingButARegularFileGivesTheNullText)
     const QString linkToKey = dir.filePath(QStringLiteral("key-link.pem"));
     ASSERT_TRUE(QFile::link(keyFile(), linkToKey));
     EXPECT_EQ(KeyHashHelper::getKeyHash(linkToKey), expectedText());
+}
+
+// A FIFO's writer that waits in its open stays waiting: the FIFO is never
+// opened, which would let the writer through, to die of SIGPIPE once the
+// descriptor is closed unread.
+TEST(KeyFile, FifoWriterIsNotLetThrough)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("fifo.pem")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    int opened[2];
+    ASSERT_EQ(::pipe(opened), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ::close(opened[0]);
+        const int fd = ::open(fifo.constData(), O_WRONLY);
+        const char told = fd >= 0 ? 'y' : 'n';
+        ::_exit(::write(opened[1], &told, 1) == 1 ? 0 : 1);
+    }
+    ::close(opened[1]);
+    // Once the writer waits in its open for a reader.
+    const std::string waitChannel = "/proc/" + std::to_string(writer) + "/wchan";
+    for (int tries = 0; tries < 200; ++tries) {
+        std::ifstream channel(waitChannel);
+        std::string where;
+        if (std::getline(channel, where) && where == "wait_for_partner")
+            break;
+        ::usleep(10000);
+    }
+    EXPECT_TRUE(KeyHashHelper::getKeyHash(QFile::decodeName(fifo)).isNull());
+    struct pollfd told {opened[0], POLLIN, 0};
+    EXPECT_EQ(::poll(&told, 1, 200), 0) << "the writer's open returned";
+    // Now let it through.
+    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    ::waitpid(writer, nullptr, 0);
+    ::close(reader);
+    ::close(opened[0]);
 }
 
 namespace {

@@ -65,16 +65,24 @@ OpenedFile openKeyFile(const NativePath &path, FileMode, std::size_t limit)
 {
     if (path.empty() || path.find('\0') != std::string::npos)
         return refusedOpen(OpenRefusal::InvalidName, ENOENT);
+    // The type is judged before anything is opened: opening a FIFO for
+    // reading lets a writer that waits in its own open through, and that
+    // writer dies of SIGPIPE once the descriptor is closed unread; opening a
+    // device runs its driver (a tape rewinds, a watchdog starts).
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        return refusedOpen(OpenRefusal::CannotOpen, errno);
+    if (const OpenRefusal refusal = refusalForType(info.st_mode); refusal != OpenRefusal::None)
+        return refusedOpen(refusal);
 
-    // O_NONBLOCK keeps the open from waiting for a FIFO's writer or a device;
-    // what was opened is then judged by its type, and anything but a regular
-    // file is closed unread.
+    // O_NONBLOCK keeps the open from waiting for a FIFO's writer or a device,
+    // should one be swapped in after the check; what was opened is judged
+    // again by its type.
     Descriptor fd(::open(path.c_str(), openFlags(true)));
     if (!fd.valid() && (errno == EWOULDBLOCK || errno == EAGAIN))
         fd = openPastLease(path);
     if (!fd.valid())
         return refusedOpen(OpenRefusal::CannotOpen, errno);
-    struct stat info;
     if (::fstat(fd.get(), &info) != 0)
         return refusedOpen(OpenRefusal::CannotOpen, errno);
     if (const OpenRefusal refusal = refusalForType(info.st_mode); refusal != OpenRefusal::None)

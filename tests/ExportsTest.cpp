@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -38,6 +39,26 @@ std::set<std::string> definedNames(const std::string &file, std::string *listing
     return names;
 }
 
+// The names that a version script (libVarnel.map.in) makes global: the list
+// of exports has one home, and the library is held to it.
+std::set<std::string> globalNamesOf(const std::string &script)
+{
+    std::ifstream file(script);
+    std::set<std::string> names;
+    bool global = false;
+    for (std::string line; std::getline(file, line);) {
+        const std::size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos)
+            continue;
+        const std::string word = line.substr(start, line.find_first_of(" \t;", start) - start);
+        if (word == "global:" || word == "local:")
+            global = word == "global:";
+        else if (global && line.find(';') != std::string::npos && word.rfind("_Z", 0) == 0)
+            names.insert(word);
+    }
+    return names;
+}
+
 // Every operation in the version node that names the library's Qt major
 // version; GNU ld also defines the node itself as an absolute symbol.
 std::set<std::string> versioned(const std::string &node, std::set<std::string> names)
@@ -53,25 +74,18 @@ std::set<std::string> versioned(const std::string &node, std::set<std::string> n
 TEST(Exports, DynamicSymbolTableDefinesExactlyTheNineOperations)
 {
     std::string listing;
-    const std::set<std::string> expected = versioned(VARNEL_SYMBOL_VERSION, {
-        "_ZN9VarnelLib10getVersionEv",
-        "_ZN9VarnelLib12getBuildDateEv",
-        "_Z20VarnelLib_getVersionv",
-        "_Z22VarnelLib_getBuildDatev",
-        "_ZN13KeyHashHelper34GeneratePublicKeyHashFromPublicKeyEP6rsa_stRPh",
-        "_ZN13KeyHashHelper12calculate_npEP9bignum_stPKS0_",
-        "_ZN13KeyHashHelper12simpleSHA256EPvmPh",
-        "_ZN13KeyHashHelper10getKeyHashE7QString",
-        "_ZN13KeyHashHelper23getKeyHashFromBinaryKeyEPKvj",
-    });
+    const std::set<std::string> exports = globalNamesOf(VARNEL_EXPORT_SCRIPT);
+    ASSERT_EQ(exports.size(), 9u);
+    const std::set<std::string> expected = versioned(VARNEL_SYMBOL_VERSION, exports);
     EXPECT_EQ(definedNames(VARNEL_LIBRARY_FILE, &listing), expected) << listing;
 }
 
 TEST(Exports, TessikDefinesOnlyItsConverter)
 {
     std::string listing;
-    const std::set<std::string> expected =
-        versioned(TESSIK_SYMBOL_VERSION, {"_ZN9Converter27convertByteArrayToHexStringEPhjbbb"});
+    const std::set<std::string> exports = globalNamesOf(TESSIK_EXPORT_SCRIPT);
+    ASSERT_EQ(exports, std::set<std::string>{"_ZN9Converter27convertByteArrayToHexStringEPhjbbb"});
+    const std::set<std::string> expected = versioned(TESSIK_SYMBOL_VERSION, exports);
     EXPECT_EQ(definedNames(TESSIK_LIBRARY_FILE, &listing), expected) << listing;
 }
 

@@ -3,28 +3,33 @@
 """Checks libVarnel.dll as Windows sees it: its export table, its two
 resources (version record and manifest) and the modules it imports.
 
-    check_module.py DLL VERSION MANIFEST
+    check_module.py DLL VERSION MANIFEST EXPORTS
 
 VERSION is the project's version ("1.0.0.0"); MANIFEST the manifest file
-that the resource must hold byte for byte. Prints each mismatch and exits 1
-when there is any.
+that the resource must hold byte for byte; EXPORTS the version script
+(libVarnel.map.in) whose global names are the exports, the one list of them.
+Prints each mismatch and exits 1 when there is any.
 """
 
+import re
 import sys
 
 import pefile
 
-EXPORTS = [
-    "_ZN9VarnelLib10getVersionEv",
-    "_ZN9VarnelLib12getBuildDateEv",
-    "_Z20VarnelLib_getVersionv",
-    "_Z22VarnelLib_getBuildDatev",
-    "_ZN13KeyHashHelper34GeneratePublicKeyHashFromPublicKeyEP6rsa_stRPh",
-    "_ZN13KeyHashHelper12calculate_npEP9bignum_stPKS0_",
-    "_ZN13KeyHashHelper12simpleSHA256EPvmPh",
-    "_ZN13KeyHashHelper10getKeyHashE7QString",
-    "_ZN13KeyHashHelper23getKeyHashFromBinaryKeyEPKvj",
-]
+
+def global_names(script):
+    """The names that the version script makes global, in its order."""
+    names = []
+    in_global = False
+    with open(script, encoding="utf-8") as lines:
+        for line in lines:
+            word = line.strip().split(";")[0].strip()
+            if word in ("global:", "local:"):
+                in_global = word == "global:"
+            elif in_global and re.fullmatch(r"_Z\w+", word):
+                names.append(word)
+    return names
+
 
 # Modules the DLL needs: its own dependencies, the tool chain's run-time
 # libraries and the system's.
@@ -49,22 +54,22 @@ def check_header(pe):
     expect(pe.FILE_HEADER.Characteristics & 0x2000, "not a dynamic library")
 
 
-def check_exports(pe):
+def check_exports(pe, exports):
     table = pe.DIRECTORY_ENTRY_EXPORT
     expect(table.name == b"libVarnel.dll", f"export table names the module {table.name!r}")
     expect(table.struct.Base == 1, f"ordinal base is {table.struct.Base}")
-    expect(table.struct.NumberOfFunctions == len(EXPORTS),
+    expect(table.struct.NumberOfFunctions == len(exports),
            f"{table.struct.NumberOfFunctions} exported addresses")
     names = [s.name.decode() if s.name else None for s in table.symbols]
     expect(None not in names, "an export has no name")
     expect(all(s.forwarder is None for s in table.symbols), "an export is forwarded")
-    expect(sorted(n for n in names if n) == sorted(EXPORTS),
-           f"exported names differ: {sorted(set(names) ^ set(EXPORTS), key=str)}")
+    expect(sorted(n for n in names if n) == sorted(exports),
+           f"exported names differ: {sorted(set(names) ^ set(exports), key=str)}")
     # Ordinals 1 to 9, in ascending byte order of the names.
     by_ordinal = [s.name for s in sorted(table.symbols, key=lambda s: s.ordinal)]
     expect([s.ordinal for s in sorted(table.symbols, key=lambda s: s.ordinal)] == list(range(1, 10)),
            "ordinals are not 1 to 9")
-    expect(by_ordinal == sorted(n.encode() for n in EXPORTS), "ordinals do not follow the names' byte order")
+    expect(by_ordinal == sorted(n.encode() for n in exports), "ordinals do not follow the names' byte order")
 
 
 def resources(pe):
@@ -145,12 +150,15 @@ def check_imports(pe):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         sys.exit(__doc__)
-    dll, version, manifest = sys.argv[1:]
+    dll, version, manifest, script = sys.argv[1:]
+    exports = global_names(script)
+    expect(len(exports) == 9, f"{script} makes {len(exports)} names global")
     pe = pefile.PE(dll)
-    for check in (check_header, check_exports, check_imports):
-        check(pe)
+    check_header(pe)
+    check_exports(pe, exports)
+    check_imports(pe)
     check_version_record(pe, version)
     check_resources(pe, manifest)
     for problem in problems:

@@ -7,10 +7,14 @@ its own), and VARNEL_EXPECTED_VERSION set to the project's release:
     VARNEL_C_LIBRARY=build/src/c/libvarnel-c.so.1 python3 -m pytest python/tests
 """
 
+import array
+import concurrent.futures
+import ctypes.util
 import hashlib
 import importlib.util
 import os
 import pathlib
+import pickle
 import shutil
 import subprocess
 import sys
@@ -72,6 +76,34 @@ def test_moduli(modulus, np, expected):
     assert varnel.key_block_from_modulus(n) == n_bytes + bytes(256 - len(n_bytes)) + np_bytes
 
 
+def spread(data):
+    """A strided view whose bytes are `data`: every other byte of a buffer twice its size."""
+    return memoryview(bytearray(b for byte in data for b in (byte, 0)))[::2]
+
+
+def unsigned_shorts(data):
+    """An array('H') that holds the bytes of `data` (a line end pads PEM text to an even length)."""
+    return array.array("H", data + b"\n" * (len(data) % 2))
+
+
+@pytest.mark.parametrize("layout", [
+    spread,
+    unsigned_shorts,
+    lambda data: memoryview(unsigned_shorts(data)),
+    lambda data: memoryview(data),
+    lambda data: memoryview(bytearray(data)).toreadonly(),
+    lambda data: memoryview(bytes(data + data))[len(data):],
+], ids=["strided", "array-H", "array-H-view", "read-only", "read-only-bytearray", "read-only-slice"])
+@pytest.mark.parametrize("name,format", [("rsa2048.pem", "auto"), ("rsa2048.pem", "pem"),
+                                         ("rsa2048.der", "auto"), ("rsa2048.der", "der")])
+def test_every_buffer_layout_gives_the_hash_of_its_bytes(layout, name, format):
+    data = (KEYS / name).read_bytes()
+    assert len(data) % 2 == 0 or name.endswith(".pem"), "a DER key for array('H') needs an even length"
+    expected = dict(expected_lines("key"))["rsa2048.pem"]
+    assert varnel.key_hash(layout(data), format=format).hex().upper() == expected
+    assert hashlib.sha256(varnel.key_block(layout(data), format=format)).digest()[:16].hex().upper() == expected
+
+
 def test_der_is_read_by_its_first_byte_or_when_asked():
     der = (KEYS / "rsa2048.der").read_bytes()
     expected = dict(expected_lines("key"))["rsa2048.pem"]
@@ -124,8 +156,14 @@ def test_refusals_raise_their_class_with_the_status_and_text(tmp_path):
         assert raised.value.status == status
 
 
+class BytesPath:
+    def __fspath__(self):
+        return os.fsencode(KEYS / "rsa2048.pem")
+
+
 def test_arguments_of_the_wrong_type_or_value():
     for call, error in [
+        (lambda: varnel.key_hash(BytesPath()), TypeError),
         (lambda: varnel.key_hash(None), TypeError),
         (lambda: varnel.key_hash(3.5), TypeError),
         (lambda: varnel.key_hash(os.fsencode(KEYS / "rsa2048.pem"), format="path"), ValueError),
@@ -139,6 +177,42 @@ def test_arguments_of_the_wrong_type_or_value():
     ]:
         with pytest.raises(error):
             call()
+
+
+def every_refusal(tmp):
+    """One exception of each refusal, as the module raised it."""
+    raised = []
+    for source, error, _ in refusal_cases(tmp):
+        with pytest.raises(error) as caught:
+            varnel.key_hash(source)
+        raised.append(caught.value)
+    return raised
+
+
+def test_refusals_pickle_back_to_their_class_status_and_text(tmp_path):
+    for error in every_refusal(tmp_path):
+        copy = pickle.loads(pickle.dumps(error))
+        assert (type(copy), copy.status, copy.text, str(copy)) == (type(error), error.status, error.text, str(error))
+    # As a refusal in a worker process reaches its parent.
+    with concurrent.futures.ProcessPoolExecutor(1) as pool:
+        with pytest.raises(varnel.NoRsaKeyError) as raised:
+            pool.submit(varnel.key_hash, b"no key").result()
+    assert raised.value.status is varnel.Status.NO_RSA_KEY
+
+
+@pytest.mark.parametrize("function", [varnel.key_hash, varnel.key_block])
+@pytest.mark.parametrize("content,format", [(b"no key", "auto"), (b"0 no key", "auto"), (b"no key", "der")])
+def test_the_input_is_released_when_the_call_ends(function, content, format):
+    data = bytearray(content)
+    try:
+        function(data, format=format)
+    except varnel.NoRsaKeyError:
+        data.extend(b"resized while the exception is handled")
+    else:
+        pytest.fail("no refusal")
+    key = bytearray((KEYS / "rsa2048.pem").read_bytes())
+    function(key)
+    key.clear()
 
 
 def test_path_beyond_ascii(tmp_path):
@@ -188,6 +262,15 @@ def test_the_library_is_found_by_variable_beside_the_module_and_by_its_soname(tm
     failed = run_python(PRINT_HASH, dict(plain, VARNEL_C_LIBRARY=missing))
     assert failed.returncode != 0
     assert "libVarnel's C library was not found" in failed.stderr and missing in failed.stderr
+
+    # A variable that names another library (libVarnel.so.1, say) is an
+    # error that names it and what it lacks.
+    other = ctypes.util.find_library("c")
+    failed = run_python(PRINT_HASH, dict(plain, VARNEL_C_LIBRARY=other))
+    assert failed.returncode != 0
+    assert failed.stderr.splitlines()[-1] == (
+        f"varnel._library.LibraryError: {other} is not libVarnel's C library (libvarnel-c): it has no function "
+        f"varnel_key_hash_file; name libvarnel-c's file in VARNEL_C_LIBRARY"), failed.stderr
 
 
 @pytest.mark.skipif(not LIBRARY, reason="needs the library's file in VARNEL_C_LIBRARY")

@@ -22,7 +22,7 @@ from __future__ import annotations
 import ctypes
 import os
 import sys
-from typing import Tuple, Union
+from typing import Union
 
 from ._errors import (
     CannotOpenError,
@@ -38,10 +38,10 @@ from ._errors import (
     VarnelError,
     error_for,
 )
-from ._library import LIBRARY_VARIABLE, library
+from ._library import LIBRARY_VARIABLE, LibraryError, library
 
 __all__ = [
-    "KEY_HASH_SIZE", "KEY_BLOCK_SIZE", "LIBRARY_VARIABLE",
+    "KEY_HASH_SIZE", "KEY_BLOCK_SIZE", "LIBRARY_VARIABLE", "LibraryError",
     "key_hash", "key_block", "key_hash_from_modulus", "key_block_from_modulus",
     "version", "build_date", "Status", "VarnelError", "NullArgumentError", "CannotOpenError",
     "NotRegularFileError", "TooLargeError", "NoRsaKeyError", "EncryptedKeyError",
@@ -51,34 +51,52 @@ __all__ = [
 KEY_HASH_SIZE = 16
 KEY_BLOCK_SIZE = 276
 
-#: A key file's path (str or os.PathLike), or the key itself in memory.
+#: A key file's path (str or os.PathLike), or the key itself in memory: bytes,
+#: bytearray, memoryview or any other object with the buffer protocol.
 KeySource = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview]
 Format = str  # "auto", "pem" or "der"
 
 _FORMATS = ("auto", "pem", "der")
 
 
+def _raise_for(status: int) -> None:
+    raise error_for(status, library().varnel_status_text(status).decode("ascii"))
+
+
 def _call(function: str, *arguments: object, size: int) -> bytes:
     out = ctypes.create_string_buffer(size)
-    lib = library()
-    status = getattr(lib, function)(*arguments, out)
+    status = getattr(library(), function)(*arguments, out)
     if status != Status.OK:
-        raise error_for(status, lib.varnel_status_text(status).decode("ascii"))
+        _raise_for(status)
     return out.raw
 
 
-def _buffer_of(data: Union[bytes, bytearray, memoryview]) -> Tuple[object, int]:
-    """What ctypes passes as a pointer to the bytes, without a copy where it can."""
+def _call_on_buffer(kind: str, data: object, format: Format, out: ctypes.Array) -> int:
+    """The status of varnel_key_<kind>_<format> on the bytes of `data` (any
+    object with the buffer protocol), which is read where it lies when it is
+    writable and contiguous, and copied otherwise. Holds nothing of `data` once
+    it returns, also when the call fails: the caller's bytearray can be
+    resized again in its except block."""
     if isinstance(data, bytes):
-        return data, len(data)
-    view = memoryview(data)
-    if not view.c_contiguous:
-        data = view.tobytes()
-        return data, len(data)
-    view = view.cast("B")
-    if view.readonly:
-        return view.tobytes(), view.nbytes
-    return (ctypes.c_char * view.nbytes).from_buffer(view), view.nbytes
+        return _call_status(kind, data, data, format, out)
+    with memoryview(data) as view:
+        if view.readonly or not view.c_contiguous or view.nbytes == 0:
+            copy = view.tobytes()
+            return _call_status(kind, copy, copy, format, out)
+        with view.cast("B") as octets:
+            pointer = (ctypes.c_char * octets.nbytes).from_buffer(octets)
+            try:
+                return _call_status(kind, pointer, octets, format, out)
+            finally:
+                del pointer  # its export of `octets` ends before the view is released
+
+
+def _call_status(kind: str, pointer: object, octets: object, format: Format, out: ctypes.Array) -> int:
+    length = len(octets)
+    if format == "auto":
+        # The first byte of the bytes themselves, whatever the view's layout.
+        format = "der" if length and octets[0] == 0x30 else "pem"
+    return getattr(library(), f"varnel_key_{kind}_{format}")(pointer, length, out)
 
 
 def _from_source(kind: str, source: KeySource, format: Format) -> bytes:
@@ -98,12 +116,15 @@ def _from_source(kind: str, source: KeySource, format: Format) -> bytes:
         if sys.platform == "win32":
             return _call(f"varnel_key_{kind}_file_w", path, size=size)
         return _call(f"varnel_key_{kind}_file", os.fsencode(path), size=size)
-    if isinstance(source, (bytes, bytearray, memoryview)):
-        pointer, length = _buffer_of(source)
-        if format == "auto":
-            format = "der" if length and memoryview(source).cast("B")[0] == 0x30 else "pem"
-        return _call(f"varnel_key_{kind}_{format}", pointer, length, size=size)
-    raise TypeError(f"a key source is a path (str, os.PathLike) or bytes, not {type(source).__name__}")
+    try:
+        memoryview(source).release()
+    except TypeError:
+        raise TypeError(f"a key source is a path (str, os.PathLike) or bytes-like, not {type(source).__name__}") from None
+    out = ctypes.create_string_buffer(size)
+    status = _call_on_buffer(kind, source, format, out)
+    if status != Status.OK:
+        _raise_for(status)
+    return out.raw
 
 
 def key_hash(source: KeySource, *, format: Format = "auto") -> bytes:
@@ -111,7 +132,8 @@ def key_hash(source: KeySource, *, format: Format = "auto") -> bytes:
 
     `source` is a key file's path (str or os.PathLike: PEM text, in which the
     first "PUBLIC KEY" block holding an RSA key counts), or the key in memory
-    (bytes, bytearray, memoryview): PEM text, or a DER SubjectPublicKeyInfo.
+    (bytes, bytearray, memoryview, or any other object with the buffer
+    protocol, whatever its layout): PEM text, or a DER SubjectPublicKeyInfo.
     With format="auto" bytes that begin with 0x30 (a DER SEQUENCE) are DER,
     all others PEM; give format="pem" or "der" to say which. PKCS #1 blocks,
     private keys and certificates are not read (the varnel-keyhash tool reads

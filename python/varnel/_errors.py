@@ -33,6 +33,11 @@ class VarnelError(Exception):
             self.status = status
         self.text = text
 
+    def __reduce__(self):
+        # BaseException pickles self.args, the text alone, which the
+        # constructor does not take: give it what it takes.
+        return type(self), (self.status, self.text), self.__dict__
+
 
 class NullArgumentError(VarnelError):
     """A required argument was null (the module's own checks should prevent this)."""

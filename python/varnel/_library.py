@@ -22,6 +22,10 @@ else:
     _NAMES = ["libvarnel-c.so.1"]  # the SONAME: no development link needed
 
 
+class LibraryError(OSError):
+    """libVarnel's C library was not found, or the file found is not that library."""
+
+
 def _candidates() -> Iterator[str]:
     named = os.environ.get(LIBRARY_VARIABLE)
     if named:
@@ -39,7 +43,16 @@ def _candidates() -> Iterator[str]:
         yield found
 
 
-def _declare(library: ctypes.CDLL) -> ctypes.CDLL:
+def _function(library: ctypes.CDLL, file: str, name: str) -> ctypes._CFuncPtr:
+    try:
+        return getattr(library, name)
+    except AttributeError:
+        raise LibraryError(
+            f"{file} is not libVarnel's C library (libvarnel-c): it has no function {name}; "
+            f"name libvarnel-c's file in {LIBRARY_VARIABLE}") from None
+
+
+def _declare(library: ctypes.CDLL, file: str) -> ctypes.CDLL:
     status = ctypes.c_int
     out = ctypes.c_char_p  # a buffer of the caller, written on success
     data = ctypes.c_void_p
@@ -47,28 +60,30 @@ def _declare(library: ctypes.CDLL) -> ctypes.CDLL:
     path = ctypes.c_wchar_p if sys.platform == "win32" else ctypes.c_char_p
     suffix = "_w" if sys.platform == "win32" else ""
     for kind in ("hash", "block"):
-        getattr(library, f"varnel_key_{kind}_file{suffix}").argtypes = [path, out]
+        _function(library, file, f"varnel_key_{kind}_file{suffix}").argtypes = [path, out]
         for source in ("pem", "der", "modulus"):
-            getattr(library, f"varnel_key_{kind}_{source}").argtypes = [data, size, out]
+            _function(library, file, f"varnel_key_{kind}_{source}").argtypes = [data, size, out]
         for source in ("file" + suffix, "pem", "der", "modulus"):
-            getattr(library, f"varnel_key_{kind}_{source}").restype = status
+            _function(library, file, f"varnel_key_{kind}_{source}").restype = status
     for name in ("varnel_version", "varnel_build_date"):
-        getattr(library, name).argtypes = []
-        getattr(library, name).restype = ctypes.c_char_p
-    library.varnel_status_text.argtypes = [ctypes.c_int]
-    library.varnel_status_text.restype = ctypes.c_char_p
+        _function(library, file, name).argtypes = []
+        _function(library, file, name).restype = ctypes.c_char_p
+    _function(library, file, "varnel_status_text").argtypes = [ctypes.c_int]
+    _function(library, file, "varnel_status_text").restype = ctypes.c_char_p
     return library
 
 
 @functools.lru_cache(maxsize=None)
 def library() -> ctypes.CDLL:
-    """The loaded C library; OSError naming every place tried when there is none."""
+    """The loaded C library; LibraryError naming every place tried when there is none."""
     tried: List[str] = []
     for candidate in _candidates():
         try:
-            return _declare(ctypes.CDLL(candidate))
+            loaded = ctypes.CDLL(candidate)
         except OSError as error:
             tried.append(f"{candidate} ({error})")
-    raise OSError(
+            continue
+        return _declare(loaded, candidate)
+    raise LibraryError(
         "libVarnel's C library was not found: install it (Debian: libvarnel-c1), put it beside "
         f"the varnel module, or name it in {LIBRARY_VARIABLE}. Tried: " + "; ".join(tried))

@@ -24,11 +24,12 @@ Status statusOf(OpenRefusal refusal)
     return Status::CannotOpen;
 }
 
-OpenedFile refusedOpen(OpenRefusal refusal, int error)
+OpenedFile refusedOpen(OpenRefusal refusal, int error, unsigned long windowsError)
 {
     OpenedFile file;
     file.refusal = refusal;
     file.error = error;
+    file.windowsError = windowsError;
     return file;
 }
 
@@ -56,6 +57,7 @@ KeyFileContent readKeyFile(const NativePath &path, FileMode mode, std::size_t li
     if (file.refusal != OpenRefusal::None) {
         content.refusal = file.refusal;
         content.error = file.error;
+        content.windowsError = file.windowsError;
         return content;
     }
     content.opened = true;
@@ -63,6 +65,8 @@ KeyFileContent readKeyFile(const NativePath &path, FileMode mode, std::size_t li
     if (file.size > 0)
         content.bytes.reserve(static_cast<std::size_t>(file.size));
     content.refusal = readAtMost(file.fd.get(), limit, content.bytes, content.error);
+    if (content.refusal == OpenRefusal::CannotOpen)
+        content.windowsError = lastWindowsError();  // the failed read's, before anything else is called
     if (content.refusal != OpenRefusal::None)
         content.bytes.clear();
     return content;

@@ -4,12 +4,13 @@ cryptography package (by their duck type) and binary file objects."""
 
 import hashlib
 import io
+import os
 import types
 
 import pytest
 
 import varnel
-from keydata import KEYS, PRINT_HASH, expected_hash, plain_environment, run_python
+from keydata import KEYS, PRINT_HASH, expected_hash, run_python
 
 RSA2048 = expected_hash("rsa2048.pem")
 
@@ -76,7 +77,7 @@ def test_key_objects_by_their_duck_type():
 def test_cryptography_is_imported_only_for_its_objects():
     code = (PRINT_HASH + "; varnel.key_hash(open(%r, 'rb')); import sys; print('cryptography' in sys.modules)"
             % str(KEYS / "rsa2048.pem"))
-    ran = run_python(code, dict(plain_environment(), VARNEL_C_LIBRARY=varnel._library.load().file))
+    ran = run_python(code, dict(os.environ, PYTHONDONTWRITEBYTECODE="1"))
     assert (ran.returncode, ran.stdout) == (0, f"{RSA2048}\nFalse\n"), ran.stderr
 
 

@@ -22,8 +22,7 @@ import typing
 import pytest
 
 import varnel
-from keydata import KEYS, LIBRARY, REFUSALS, SOURCE, expect, expected_hash, expected_lines, key_path, \
-    plain_environment
+from keydata import KEYS, LIBRARY, REFUSALS, SOURCE, expect, expected_hash, expected_lines, key_path
 
 
 @pytest.mark.parametrize("name,expected", expected_lines("key"), ids=lambda v: str(v)[:24])
@@ -177,7 +176,7 @@ def test_a_file_that_may_not_be_read_raises_a_permission_error():
                 "opened, ours)")
         as_nobody = (lambda: (os.setgid(65534), os.setuid(65534))) if os.geteuid() == 0 else None
         checked = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
-                                 env=plain_environment() | {"VARNEL_C_LIBRARY": LIBRARY}, preexec_fn=as_nobody)
+                                 env=dict(os.environ, PYTHONDONTWRITEBYTECODE="1"), preexec_fn=as_nobody)
         assert checked.stdout.startswith("True "), checked.stdout + checked.stderr
     finally:
         shutil.rmtree(folder)

@@ -168,12 +168,14 @@ def key_hash_from_modulus(n: int) -> bytes:
     ModulusTooLongError (more than 2048 bits), OpenSslError; TypeError for a
     non-int, ValueError for a negative n.
     """
-    return _from_modulus(_library.loaded or _library.load(), _HASH, n)
+    lib = _library.loaded or _library.load()
+    return _from_modulus(lib, lib.hash, n)
 
 
 def key_block_from_modulus(n: int) -> bytes:
     """The 276-byte public key block of the RSA modulus `n`; raises as key_hash_from_modulus."""
-    return _from_modulus(_library.loaded or _library.load(), _BLOCK, n)
+    lib = _library.loaded or _library.load()
+    return _from_modulus(lib, lib.block, n)
 
 
 def version() -> str:
@@ -191,11 +193,21 @@ def build_date() -> str:
 _HASH = "hash"
 _BLOCK = "block"
 
+if sys.platform == "win32":
+    def _native_path(path: str) -> str:
+        return path  # the _w functions take UTF-16
+else:
+    _FS_ENCODING, _FS_ERRORS = sys.getfilesystemencoding(), sys.getfilesystemencodeerrors()
+
+    def _native_path(path: str) -> bytes:
+        return path.encode(_FS_ENCODING, _FS_ERRORS)  # os.fsencode, without its checks
+
 
 def _output_of(kind: str, source: KeySource, format: Format) -> bytes:
     lib = _library.loaded or _library.load()
-    output = getattr(lib, kind)
-    if source.__class__ is bytes and format == "auto":
+    output = lib.hash if kind is _HASH else lib.block
+    kind_of_source = source.__class__
+    if kind_of_source is bytes and format == "auto":
         # The fast path: bytes as they are, straight to the C library.
         out = output.buffer()
         status = (output.der if source[:1] == _DER_START else output.pem)(source, len(source), out)
@@ -204,35 +216,56 @@ def _output_of(kind: str, source: KeySource, format: Format) -> bytes:
         raise lib.error(status)
     if format not in _FORMATS:
         raise ValueError(f"format must be one of {', '.join(_FORMATS)}, not {format!r}")
-    if isinstance(source, (str, os.PathLike)):
+    if kind_of_source is str:
         return _from_path(lib, output, source, format)
+    reader = _READERS.get(kind_of_source) or _reader_for(source)
+    return reader(lib, output, source, format)
+
+
+def _reader_for(source: object):
+    """The function that reads `source`, by its type: remembered for the type
+    where the type alone decides (not an attribute of this one object)."""
+    kind_of_source = type(source)
+    if isinstance(source, (str, os.PathLike)):
+        reader = _from_path
+    elif _has_buffer(source):
+        reader = _from_buffer
+    elif any(hasattr(source, name) for name in _KEY_METHODS):
+        reader = _from_key_object
+        if not any(hasattr(kind_of_source, name) for name in _KEY_METHODS):
+            return reader
+    elif hasattr(source, "read"):
+        reader = _from_file_object
+        if not hasattr(kind_of_source, "read"):
+            return reader
+    else:
+        raise TypeError("a key source is a path (str, os.PathLike), bytes-like, a binary file object or a key "
+                        f"object of the cryptography package, not {kind_of_source.__name__}")
+    _READERS[kind_of_source] = reader
+    return reader
+
+
+def _has_buffer(source: object) -> bool:
     try:
         memoryview(source).release()
     except TypeError:
-        pass
-    else:
-        return _from_buffer(lib, output, source, format)
-    if any(hasattr(source, name) for name in ("public_numbers", "public_key", "public_bytes")):
-        return _from_key_object(lib, kind, source, format)
-    if hasattr(source, "read"):
-        return _from_file_object(lib, output, source, format)
-    raise TypeError("a key source is a path (str, os.PathLike), bytes-like, a binary file object or a key "
-                    f"object of the cryptography package, not {type(source).__name__}")
+        return False
+    return True
 
 
 def _from_path(lib: _library.Library, output: _library.Output, source: Union[str, os.PathLike],
                format: Format) -> bytes:
     if format == "der":
         raise ValueError("a key file is read as PEM; read a DER file's bytes and pass them")
-    path = os.fspath(source)
-    if isinstance(path, bytes):
+    path = source if source.__class__ is str else os.fspath(source)
+    if not isinstance(path, str):
         raise TypeError("a path must be str or a str os.PathLike; bytes are key data")
     # The C library takes a path that ends at its first zero: the rest
     # would be dropped and another file read. open() refuses it too.
     if "\0" in path:
         raise ValueError("embedded null character in path")
     out = output.buffer()
-    status = output.file(path if sys.platform == "win32" else os.fsencode(path), out)
+    status = output.file(_native_path(path), out)
     if not status:
         return out.raw
     raise lib.file_error(status, path)
@@ -275,18 +308,25 @@ def _call_on_bytes(output: _library.Output, pointer: object, octets: object, for
     return function(pointer, len(octets), out)
 
 
-def _from_key_object(lib: _library.Library, kind: str, source: object, format: Format) -> bytes:
+def _from_key_object(lib: _library.Library, output: _library.Output, source: object, format: Format) -> bytes:
     # Duck typing, so that the cryptography package is never imported here:
     # an RSA public key gives its numbers, the rest (private keys,
     # certificates, requests) their public key.
     if format != "auto":
         raise ValueError("format says how bytes are read; a key object is read by its modulus")
-    key = source if hasattr(source, "public_numbers") else getattr(source, "public_key", lambda: None)()
-    numbers = getattr(key, "public_numbers", None)
-    n = getattr(numbers(), "n", None) if callable(numbers) else None
+    numbers = getattr(source, "public_numbers", None)
+    if numbers is None:
+        public_key = getattr(source, "public_key", None)
+        numbers = getattr(public_key(), "public_numbers", None) if public_key is not None else None
+    n = getattr(numbers(), "n", None) if numbers is not None else None
     if not isinstance(n, int):  # EC, Ed25519, DSA, ...: no modulus
         raise lib.error(Status.NO_RSA_KEY)
-    return _from_modulus(lib, kind, n)
+    return _from_modulus(lib, output, n)
+
+
+_KEY_METHODS = ("public_numbers", "public_key", "public_bytes")
+# The reader of each type of source that was met, but str's (_reader_for).
+_READERS = {bytes: _from_buffer, bytearray: _from_buffer, memoryview: _from_buffer}
 
 
 def _from_file_object(lib: _library.Library, output: _library.Output, file: object, format: Format) -> bytes:
@@ -317,13 +357,12 @@ def _read_within_limit(lib: _library.Library, file: object, filename: object) ->
     raise lib.error(Status.TOO_LARGE, filename)
 
 
-def _from_modulus(lib: _library.Library, kind: str, n: int) -> bytes:
-    if isinstance(n, bool) or not isinstance(n, int):
+def _from_modulus(lib: _library.Library, output: _library.Output, n: int) -> bytes:
+    if n.__class__ is not int and (isinstance(n, bool) or not isinstance(n, int)):
         raise TypeError(f"the modulus is an int, not {type(n).__name__}")
     if n < 0:
         raise ValueError("the modulus cannot be negative")
     data = n.to_bytes((n.bit_length() + 7) // 8, "big")
-    output = getattr(lib, kind)
     out = output.buffer()
     status = output.modulus(data, len(data), out)
     if not status:

@@ -55,7 +55,7 @@ import ctypes
 import io
 import os
 import sys
-from typing import Literal, Union
+from typing import Any, Literal, Protocol, Union, get_args
 
 from . import _library
 from ._errors import (
@@ -92,17 +92,36 @@ __all__ = [
 #: the C library keeps for paths and this module for file objects.
 KEY_FILE_LIMIT = 16 << 20
 
+
+class _BinaryFile(Protocol):
+    """A file object opened in binary mode."""
+
+    def read(self, size: int = ..., /) -> bytes: ...
+
+
+class _PublicKey(Protocol):
+    """An RSA public key of the cryptography package."""
+
+    def public_numbers(self) -> Any: ...
+
+
+class _HasPublicKey(Protocol):
+    """A private key, certificate or request of the cryptography package."""
+
+    def public_key(self) -> Any: ...
+
+
 #: A key file's path (str or os.PathLike); the key's bytes (bytes, bytearray,
 #: memoryview or any other object with the buffer protocol); a binary file
 #: object; or a key object of the cryptography package (RSAPublicKey,
 #: RSAPrivateKey, Certificate, ...).
-KeySource = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview, "io.BufferedIOBase", object]
+KeySource = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview, _BinaryFile, _PublicKey, _HasPublicKey]
 
 #: How bytes are read: "der" when they begin with 0x30 (a DER SEQUENCE) and
 #: "pem" otherwise, or as said.
 Format = Literal["auto", "pem", "der"]
 
-_FORMATS = ("auto", "pem", "der")
+_FORMATS = get_args(Format)
 _DER_START = b"0"  # 0x30, a DER SEQUENCE
 
 

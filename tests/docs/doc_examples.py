@@ -3,7 +3,7 @@
 """Runs the shell examples of Markdown pages as a reader would type them,
 and the examples of a Python module's docstrings.
 
-    doc_examples.py --source DIR --tool-dir DIR --work DIR [--build-dir DIR]
+    doc_examples.py --source DIR [--tool-dir DIR] --work DIR [--build-dir DIR]
                     [--python-env NAME=VALUE]... PAGE...
 
 Each PAGE (a path below --source) is run in a fresh copy of the tree under
@@ -165,7 +165,8 @@ def fresh_copy(page, args):
     os.makedirs(copy)
     copy_tree(args.source, copy, {os.path.realpath(path) for path in [args.work] + args.build_dir})
     environment = dict(os.environ)
-    environment["PATH"] = os.path.abspath(args.tool_dir) + os.pathsep + environment.get("PATH", "")
+    if args.tool_dir:
+        environment["PATH"] = os.path.abspath(args.tool_dir) + os.pathsep + environment.get("PATH", "")
     return copy, environment
 
 
@@ -269,7 +270,7 @@ def run_block(page, block, shown, copy, environment, failures):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--source", required=True)
-    parser.add_argument("--tool-dir", required=True)
+    parser.add_argument("--tool-dir", help="the folder of the tool, first on PATH")
     parser.add_argument("--work", required=True)
     parser.add_argument("--build-dir", action="append", default=[],
                         help="a folder inside the source that is not copied")

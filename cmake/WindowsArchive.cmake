@@ -10,8 +10,9 @@
 # project's documentation, and the licence texts and source offer of every
 # DLL from another project. Beside them the C interface for any host, 32- and
 # 64-bit: varnel-c.dll in bin/ and bin64/, its MinGW and MSVC import
-# libraries in lib/ and lib64/, include/varnel.h. Every module in the
-# archive's bin/ and bin64/ is stripped of its debug sections.
+# libraries in lib/ and lib64/, include/varnel.h, and python/ with a wheel of
+# the Python module for each. Every module in the archive's bin/ and bin64/
+# is stripped of its debug sections.
 
 if(NOT WIN32 OR NOT varnel_is_top_level)
     return()
@@ -205,6 +206,21 @@ if(NOT CMAKE_STRIP)
 endif()
 set(varnel_sdk_stage ${PROJECT_BINARY_DIR}/sdk-stage)
 set(VARNEL_SDK_ARCHIVE ${PROJECT_BINARY_DIR}/${varnel_sdk_name}.zip)
+# python/ of the archive: a wheel of the varnel module for each architecture,
+# with the stripped varnel-c.dll of bin/ or bin64/ and the DLL's notices in
+# it (scripts/python-wheel.py, offline with Debian's python3-build).
+set(varnel_python_wheel_commands "")
+foreach(varnel_wheel ${CMAKE_INSTALL_BINDIR}:win32 bin64:win_amd64)
+    string(REPLACE ":" ";" varnel_wheel "${varnel_wheel}")
+    list(GET varnel_wheel 0 varnel_wheel_bin)
+    list(GET varnel_wheel 1 varnel_wheel_platform)
+    list(APPEND varnel_python_wheel_commands
+        COMMAND ${VARNEL_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/python-wheel.py
+                ${varnel_sdk_stage}/${varnel_sdk_name}/python
+                --dll ${varnel_sdk_stage}/${varnel_sdk_name}/${varnel_wheel_bin}/varnel-c.dll
+                --platform ${varnel_wheel_platform}
+                --notices ${varnel_sdk_stage}/${varnel_sdk_name}/${varnel_doc_dir}/third-party)
+endforeach()
 add_custom_target(win32_archive
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${varnel_sdk_stage}
     COMMAND ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${varnel_sdk_stage}/${varnel_sdk_name}
@@ -212,6 +228,7 @@ add_custom_target(win32_archive
             ${CMAKE_STRIP} ${varnel_sdk_stage}/${varnel_sdk_name}/${CMAKE_INSTALL_BINDIR}
     COMMAND /bin/bash ${PROJECT_SOURCE_DIR}/scripts/windows/strip-debug.sh
             ${VARNEL_X86_64_STRIP} ${varnel_sdk_stage}/${varnel_sdk_name}/bin64
+    ${varnel_python_wheel_commands}
     COMMAND ${VARNEL_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/windows/make-zip.py
             ${varnel_sdk_stage} ${varnel_sdk_name} ${VARNEL_SDK_ARCHIVE}
     COMMENT "Making ${varnel_sdk_name}.zip"

@@ -70,7 +70,8 @@ extern "C" {
 typedef enum varnel_status {
     VARNEL_OK = 0,                    /* the output was written */
     VARNEL_ERR_NULL_ARGUMENT = 1,     /* a pointer that must be given is null */
-    VARNEL_ERR_CANNOT_OPEN = 2,       /* the file cannot be opened or read, or its name names no file */
+    VARNEL_ERR_CANNOT_OPEN = 2,       /* the file cannot be opened or read, or its name names no file
+                                         (errno, GetLastError() on Windows, says why: see the file functions) */
     VARNEL_ERR_NOT_REGULAR_FILE = 3,  /* a directory, FIFO, device, socket or Windows device name */
     VARNEL_ERR_TOO_LARGE = 4,         /* a file of more than 16 MiB */
     VARNEL_ERR_NO_RSA_KEY = 5,        /* no readable RSA public key in the input */
@@ -83,7 +84,13 @@ typedef enum varnel_status {
 /* OpenSSL's key object, for hosts that parsed the key themselves. */
 struct evp_pkey_st;
 
-/* The key hash of the first RSA public key of the PEM file at `path`. */
+/* The key hash of the first RSA public key of the PEM file at `path`.
+   With VARNEL_ERR_CANNOT_OPEN the system's reason is where the system's own
+   calls leave it, as the failed open or read left it: errno on POSIX systems
+   (ENOENT, also for an empty name; EACCES, ENOTDIR, ...), GetLastError() on
+   Windows (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ...; ERROR_INVALID_NAME
+   for an empty name or one that is not valid UTF-8 or UTF-16); not errno
+   there, which belongs to the DLL's own C run-time. */
 VARNEL_C_API varnel_status VARNEL_C_CALL varnel_key_hash_file(const char *path, unsigned char *hash);
 
 /* The same for `length` bytes of PEM text at `pem`, read in place. A length

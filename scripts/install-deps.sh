@@ -19,9 +19,10 @@ declare -A groups=(
     [fuzz]="clang libclang-rt-14-dev"
     [qt6]="qt6-base-dev"
     # The hosts of the C library in other languages: Mono for the P/Invoke
-    # host, pytest and an offline pip install for the Python module (rustc
+    # host; for the Python module pytest, cryptography's key objects, and
+    # the offline install into a virtual environment and the wheel (rustc
     # comes with the machine's Rust tool chain, when there is one).
-    [hosts]="mono-mcs mono-runtime python3-pytest python3-pip python3-setuptools python3-wheel"
+    [hosts]="mono-mcs mono-runtime python3-pytest python3-cryptography python3-pip python3-setuptools python3-wheel python3-venv python3-build"
     [debian]="build-essential debhelper dpkg-dev fakeroot lintian zsh bash-completion dh-python pybuild-plugin-pyproject python3-all python3-setuptools"
     [reproducible]="diffoscope-minimal"
 )

@@ -24,6 +24,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -35,6 +36,8 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#else
+#include <windows.h>
 #endif
 
 using testcapi::Call;
@@ -378,6 +381,101 @@ TEST(CInterface, RefusedInputsGiveTheirStatusAndWriteNothing)
         SCOPED_TRACE(c.name);
         expectRefusal(c.call, c.status);
     }
+}
+
+#ifndef _WIN32
+// The system's reason, as the file functions leave it for a refused file.
+unsigned long systemReasonAfter(varnel_status (*function)(const char *, unsigned char *), const std::string &path,
+                                varnel_status &status)
+{
+    unsigned char out[VARNEL_KEY_BLOCK_SIZE];
+    errno = 0;
+    status = function(path.c_str(), out);
+    return static_cast<unsigned long>(errno);
+}
+#else
+template <typename Char>
+unsigned long systemReasonAfter(varnel_status (*function)(const Char *, unsigned char *),
+                                const std::basic_string<Char> &path, varnel_status &status)
+{
+    unsigned char out[VARNEL_KEY_BLOCK_SIZE];
+    SetLastError(0);
+    status = function(path.c_str(), out);
+    return GetLastError();
+}
+#endif
+
+// A file that cannot be opened keeps the system's reason where a host reads
+// the reason of its own failed open: errno on POSIX systems, GetLastError()
+// on Windows.
+TEST(CInterface, CannotOpenKeepsTheSystemsReason)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = dir.path().toStdString();
+    const std::string key = folder + "/key.pem";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(keyFile("rsa2048.pem")), QString::fromStdString(key)));
+    struct Case {
+        const char *name;
+        std::string path;
+        unsigned long reason;
+    };
+#ifndef _WIN32
+    const std::string loop = folder + "/loop.pem";
+    ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+    const std::string unreadable = folder + "/unreadable.pem";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(key), QString::fromStdString(unreadable)));
+    ASSERT_EQ(chmod(unreadable.c_str(), 0), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    const std::vector<Case> cases = {
+        {"missing file", folder + "/none.pem", ENOENT},
+        {"file in a missing folder", folder + "/none/key.pem", ENOENT},
+        {"empty path", "", ENOENT},
+        {"a file taken for a folder", key + "/key.pem", ENOTDIR},
+        {"symbolic link to itself", loop, ELOOP},
+        {"name longer than the system takes", folder + "/" + std::string(300, 'k') + ".pem", ENAMETOOLONG},
+    };
+#else
+    const std::vector<Case> cases = {
+        {"missing file", folder + "/none.pem", ERROR_FILE_NOT_FOUND},
+        {"file in a missing folder", folder + "/none/key.pem", ERROR_PATH_NOT_FOUND},
+        {"empty path", "", ERROR_INVALID_NAME},
+        {"name that is not UTF-8", folder + "/\xFF.pem", ERROR_INVALID_NAME},
+    };
+#endif
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto function : {varnel_key_hash_file, varnel_key_block_file}) {
+            varnel_status status = VARNEL_OK;
+            EXPECT_EQ(systemReasonAfter(function, c.path, status), c.reason);
+            EXPECT_EQ(status, VARNEL_ERR_CANNOT_OPEN);
+        }
+    }
+#ifndef _WIN32
+    // No permission: as root, the calls run as nobody, whom the mode keeps out.
+    const testprocess::Result asNobody = testprocess::runForked([&] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            return 2;
+        for (auto function : {varnel_key_hash_file, varnel_key_block_file}) {
+            varnel_status status = VARNEL_OK;
+            if (systemReasonAfter(function, unreadable, status) != EACCES || status != VARNEL_ERR_CANNOT_OPEN)
+                return 1;
+        }
+        return 0;
+    });
+    EXPECT_EQ(asNobody.exitStatus, 0) << "1: not EACCES and VARNEL_ERR_CANNOT_OPEN; 2: cannot become nobody";
+#else
+    // The UTF-16 functions, also with a name that is not valid UTF-16.
+    const std::wstring missing = QString::fromStdString(folder + "/none.pem").toStdWString();
+    const std::wstring unpaired = QString::fromStdString(folder).toStdWString() + L"/\xD800.pem";
+    for (auto function : {varnel_key_hash_file_w, varnel_key_block_file_w}) {
+        varnel_status status = VARNEL_OK;
+        EXPECT_EQ(systemReasonAfter(function, missing, status), static_cast<unsigned long>(ERROR_FILE_NOT_FOUND));
+        EXPECT_EQ(status, VARNEL_ERR_CANNOT_OPEN);
+        EXPECT_EQ(systemReasonAfter(function, unpaired, status), static_cast<unsigned long>(ERROR_INVALID_NAME));
+        EXPECT_EQ(status, VARNEL_ERR_CANNOT_OPEN);
+    }
+#endif
 }
 
 // The PEM functions read what getKeyHashFromBinaryKey reads, and the file

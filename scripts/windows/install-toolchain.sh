@@ -25,6 +25,7 @@ PKGS=(
     clang lld                  # clang --target=*-pc-windows-msvc and lld-link: MSVC-ABI hosts
     mono-mcs mono-runtime      # mcs and mono: a P/Invoke host of the Linux C library
     python3-pefile             # inspect PE imports of the built DLLs/EXEs
+    python3-build python3-setuptools python3-wheel  # the SDK archive's Python wheels
     googletest                 # sources in /usr/src/googletest
     wine                       # /usr/bin/wine launcher
     wine64                     # /usr/lib/wine/wine64: 64-bit Windows programs
@@ -193,8 +194,8 @@ done
 [[ -x /usr/lib/wine/wine || -x /usr/bin/wine ]] || fail "no wine binary (wine32:i386)"
 [[ -x /usr/lib/wine/wine64 ]] || fail "no 64-bit wine binary /usr/lib/wine/wine64 (wine64)"
 [[ -f /usr/src/googletest/CMakeLists.txt ]] || fail "/usr/src/googletest missing (package googletest)"
-"$system_python" -c 'import pefile' ||
-    fail "python3 module pefile missing (python3-pefile)"
+"$system_python" -c 'import pefile, build, setuptools, wheel' ||
+    fail "python3 modules missing (python3-pefile, python3-build, python3-setuptools, python3-wheel)"
 # The MSVC-ABI hosts: clang compiles for both Windows targets, and lld-link
 # links against MinGW's import libraries of both architectures.
 check_dir="$(mktemp -d)"

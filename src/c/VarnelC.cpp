@@ -78,14 +78,16 @@ core::Status fromPemRead(core::PemRead read, Output output, unsigned char *out)
     return writeForRsa(read.key.get(), output, out);
 }
 
-core::Status fromUtf8Path(const char *path, Output output, unsigned char *out)
+core::Status fromUtf8Path(const char *path, Output output, unsigned char *out, capi::SystemReason &reason)
 {
     if (!path || !out)
         return core::Status::NullArgument;
     core::NativePath name;
-    if (!core::nativePathFromUtf8(path, name))
+    if (!core::nativePathFromUtf8(path, name)) {
+        reason = capi::invalidNameReason();
         return core::Status::CannotOpen;
-    return capi::fromFile(name, output, out);
+    }
+    return capi::fromFile(name, output, out, reason);
 }
 
 core::Status fromPem(const void *pem, std::size_t length, Output output, unsigned char *out)
@@ -146,14 +148,16 @@ core::Status fromPkey(const EVP_PKEY *key, Output output, unsigned char *out)
 
 } // namespace
 
-core::Status capi::fromFile(const core::NativePath &path, Output output, unsigned char *out)
+core::Status capi::fromFile(const core::NativePath &path, Output output, unsigned char *out, SystemReason &reason)
 {
     // The file's bytes as they are, on every system, as the tool reads them:
     // the PEM reader takes CR LF lines itself, and a Ctrl-Z is no end of
     // file. (libVarnel reads text, as its hosts have always had it.)
     const core::KeyFileContent file = core::readKeyFile(path, core::FileMode::Binary);
-    if (file.refusal != core::OpenRefusal::None)
+    if (file.refusal != core::OpenRefusal::None) {
+        reason = {file.error, file.windowsError};
         return core::statusOf(file.refusal);
+    }
     // An empty file holds no key; its empty buffer has no address, which the
     // PEM reader would take for a null argument.
     if (file.bytes.empty())
@@ -169,12 +173,14 @@ extern "C" {
 
 varnel_status varnel_key_hash_file(const char *path, unsigned char *hash)
 {
-    return guarded([&] { return fromUtf8Path(path, Output::KeyHash, hash); });
+    return capi::guardedFileCall(
+        [&](capi::SystemReason &reason) { return fromUtf8Path(path, Output::KeyHash, hash, reason); });
 }
 
 varnel_status varnel_key_block_file(const char *path, unsigned char *block)
 {
-    return guarded([&] { return fromUtf8Path(path, Output::Block, block); });
+    return capi::guardedFileCall(
+        [&](capi::SystemReason &reason) { return fromUtf8Path(path, Output::Block, block, reason); });
 }
 
 varnel_status varnel_key_hash_pem(const void *pem, size_t length, unsigned char *hash)

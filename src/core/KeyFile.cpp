@@ -32,11 +32,12 @@ Status statusOf(OpenRefusal refusal)
     return Status::CannotOpen;
 }
 
-OpenedFile refusedOpen(OpenRefusal refusal, int error)
+OpenedFile refusedOpen(OpenRefusal refusal, int error, unsigned long windowsError)
 {
     OpenedFile file;
     file.refusal = refusal;
     file.error = error;
+    file.windowsError = windowsError;
     return file;
 }
 
@@ -79,12 +80,15 @@ KeyFileContent readKeyFile(const NativePath &path, FileMode mode, std::size_t li
     if (file.refusal != OpenRefusal::None) {
         content.refusal = file.refusal;
         content.error = file.error;
+        content.windowsError = file.windowsError;
         return content;
     }
     content.opened = true;
     // The size at open time is only a hint: the read itself is bounded.
     content.refusal = readAtMost(file.fd.get(), limit, content.bytes, content.error,
                                  static_cast<std::size_t>(file.size));
+    if (content.refusal == OpenRefusal::CannotOpen)
+        content.windowsError = lastWindowsError();  // the failed read's, before anything else is called
     if (content.refusal != OpenRefusal::None)
         content.bytes.clear();
     return content;

@@ -68,11 +68,16 @@ struct OpenedFile {
     Descriptor fd;
     OpenRefusal refusal = OpenRefusal::None;
     int error = 0;         // errno for CannotOpen
+    unsigned long windowsError = 0;  // on Windows, the system's own code for CannotOpen
     long long size = 0;    // at open time
 };
 
 // A file that was not opened, and why.
-OpenedFile refusedOpen(OpenRefusal refusal, int error = 0);
+OpenedFile refusedOpen(OpenRefusal refusal, int error = 0, unsigned long windowsError = 0);
+
+// On Windows GetLastError(): the code that the system call that failed last
+// in this thread left; 0 on other systems.
+unsigned long lastWindowsError();
 
 // Opens the regular file at `path` read-only, close-on-exec (not inheritable
 // on Windows). The path is checked before it is opened and what was opened is
@@ -98,6 +103,7 @@ struct KeyFileContent {
     std::vector<unsigned char> bytes;  // empty unless refusal is None
     OpenRefusal refusal = OpenRefusal::None;
     int error = 0;
+    unsigned long windowsError = 0;
     bool opened = false;  // the file was opened: a refusal came from its reading
 };
 KeyFileContent readKeyFile(const NativePath &path, FileMode mode, std::size_t limit = kMaxKeyFileSize);

@@ -54,6 +54,11 @@ Descriptor openPastLease(const std::string &path)
 
 } // namespace
 
+unsigned long lastWindowsError()
+{
+    return 0;
+}
+
 void Descriptor::reset()
 {
     if (fd_ >= 0)

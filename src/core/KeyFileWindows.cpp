@@ -29,7 +29,20 @@ long long regularFileSize(int fd)
     return info.st_size;
 }
 
+// The system refused the open: errno as the C run-time has it, and the code
+// the system itself gave.
+OpenedFile refusedBySystem(int error)
+{
+    const unsigned long windowsError = GetLastError();
+    return refusedOpen(OpenRefusal::CannotOpen, error, windowsError);
+}
+
 } // namespace
+
+unsigned long lastWindowsError()
+{
+    return GetLastError();
+}
 
 void Descriptor::reset()
 {
@@ -41,7 +54,7 @@ void Descriptor::reset()
 OpenedFile openKeyFile(const NativePath &path, FileMode mode, std::size_t limit)
 {
     if (path.empty() || path.find(L'\0') != NativePath::npos)
-        return refusedOpen(OpenRefusal::InvalidName, ENOENT);
+        return refusedOpen(OpenRefusal::InvalidName, ENOENT, ERROR_INVALID_NAME);
     // Reading a device name (COM1, AUX) can block for good, and opening a
     // pipe connects to its server; the attribute query below reports such
     // names as ordinary files. So the name is judged before anything is
@@ -52,7 +65,7 @@ OpenedFile openKeyFile(const NativePath &path, FileMode mode, std::size_t limit)
     // every path with a '?' in it, the long-path prefix \\?\ among them.
     WIN32_FILE_ATTRIBUTE_DATA info;
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &info))
-        return refusedOpen(OpenRefusal::CannotOpen, ENOENT);
+        return refusedBySystem(ENOENT);
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return refusedOpen(OpenRefusal::Directory);
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0)
@@ -61,7 +74,7 @@ OpenedFile openKeyFile(const NativePath &path, FileMode mode, std::size_t limit)
     const int translation = mode == FileMode::Text ? _O_TEXT : _O_BINARY;
     Descriptor fd(_wopen(path.c_str(), _O_RDONLY | translation | _O_NOINHERIT));
     if (!fd.valid())
-        return refusedOpen(OpenRefusal::CannotOpen, errno);
+        return refusedBySystem(errno);
     const long long size = regularFileSize(fd.get());
     if (size < 0)
         return refusedOpen(OpenRefusal::NotRegularFile);

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: Apache-2.0
-"""Runs the shell examples of Markdown pages as a reader would type them.
+"""Runs the shell examples of Markdown pages as a reader would type them,
+and the examples of a Python module's docstrings.
 
-    doc_examples.py --source DIR --tool-dir DIR --work DIR [--build-dir DIR] PAGE...
+    doc_examples.py --source DIR [--tool-dir DIR] --work DIR [--build-dir DIR]
+                    [--python-env NAME=VALUE]... PAGE...
 
 Each PAGE (a path below --source) is run in a fresh copy of the tree under
 --work, with --tool-dir (the build's varnel-keyhash) first on PATH. Every
@@ -25,6 +27,13 @@ the whole tree) is marked on the line before its fence, with the reason:
     <!-- doc-examples: skip (needs root) -->
 
 The comment does not show on the page, nor in a man page made from it.
+
+A PAGE that is a Python file (.py) is a module, or a package's __init__.py:
+its docstrings' examples, which help() shows, run with doctest in this
+interpreter, from the top of a fresh copy of the tree, imported from there
+(the folder above its package is put on PYTHONPATH), with the variables of
+--python-env set (the library the module finds, say). Each must print what
+it shows, and there must be some.
 """
 
 import argparse
@@ -149,16 +158,55 @@ def copy_tree(source, destination, skip):
     shutil.copytree(source, destination, symlinks=True, ignore=ignored, dirs_exist_ok=True)
 
 
-def run_page(page, args, failures):
-    with open(os.path.join(args.source, page), encoding="utf-8") as file:
-        blocks = fenced_blocks(file.read())
+def fresh_copy(page, args):
+    """A copy of the tree of its own for `page`, and the environment its examples run in."""
     copy = os.path.join(args.work, re.sub(r"[^A-Za-z0-9]+", "_", page))
     shutil.rmtree(copy, ignore_errors=True)
     os.makedirs(copy)
     copy_tree(args.source, copy, {os.path.realpath(path) for path in [args.work] + args.build_dir})
-
     environment = dict(os.environ)
-    environment["PATH"] = os.path.abspath(args.tool_dir) + os.pathsep + environment.get("PATH", "")
+    if args.tool_dir:
+        environment["PATH"] = os.path.abspath(args.tool_dir) + os.pathsep + environment.get("PATH", "")
+    return copy, environment
+
+
+DOCTEST = """import doctest, importlib, sys
+result = doctest.testmod(importlib.import_module(sys.argv[1]))
+print(result.attempted)
+sys.exit(1 if result.failed or not result.attempted else 0)
+"""
+
+
+def run_module(page, args, failures):
+    copy, environment = fresh_copy(page, args)
+    # The module's dotted name, from the folder above its outermost package.
+    folder, name = os.path.split(os.path.splitext(page)[0])
+    parts = [] if name == "__init__" else [name]
+    while folder and os.path.exists(os.path.join(args.source, folder, "__init__.py")):
+        folder, package = os.path.split(folder)
+        parts.insert(0, package)
+    environment.update(variable.split("=", 1) for variable in args.python_env)
+    environment["PYTHONPATH"] = os.path.join(copy, folder)
+    environment["PYTHONDONTWRITEBYTECODE"] = "1"
+    try:
+        ran = subprocess.run([sys.executable, "-c", DOCTEST, ".".join(parts)], cwd=copy, env=environment,
+                             stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=300)
+    except subprocess.TimeoutExpired:
+        failures.append(f"{page}: its docstrings' examples did not end within 300 s")
+        return
+    if ran.returncode != 0:
+        failures.append(f"{page}: its docstrings' examples failed (exit {ran.returncode}):\n{ran.stdout}{ran.stderr}")
+        return
+    print(f"{page}: {ran.stdout.strip()} docstring examples run")
+
+
+def run_page(page, args, failures):
+    if page.endswith(".py"):
+        run_module(page, args, failures)
+        return
+    with open(os.path.join(args.source, page), encoding="utf-8") as file:
+        blocks = fenced_blocks(file.read())
+    copy, environment = fresh_copy(page, args)
     ran = skipped = 0
     for index, block in enumerate(blocks):
         if block.info not in SHELL_INFOS:
@@ -222,10 +270,12 @@ def run_block(page, block, shown, copy, environment, failures):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--source", required=True)
-    parser.add_argument("--tool-dir", required=True)
+    parser.add_argument("--tool-dir", help="the folder of the tool, first on PATH")
     parser.add_argument("--work", required=True)
     parser.add_argument("--build-dir", action="append", default=[],
                         help="a folder inside the source that is not copied")
+    parser.add_argument("--python-env", action="append", default=[], metavar="NAME=VALUE",
+                        help="a variable of the Python modules' runs")
     parser.add_argument("pages", nargs="+")
     args = parser.parse_args()
     failures = []

@@ -84,6 +84,17 @@ for machine in i686:bin x86_64:bin64; do
         "${machine%%:*}" "$sdk/include/varnel.h" || fail "the archive's ${machine#*:}/varnel-c.dll is not the module it should be"
 done
 
+# The Python wheels: the module with the archive's DLL of the tag's machine
+# beside it, where the module finds it.
+wheels=("$sdk/python/varnel-$version-py3-none-win32.whl" "$sdk/python/varnel-$version-py3-none-win_amd64.whl")
+"$system_python" "$source/python/tests/check_wheel.py" "${wheels[@]}" ||
+    fail "the archive's Python wheels are not as they should be"
+for wheel in "${wheels[0]}:bin" "${wheels[1]}:bin64"; do
+    "$system_python" -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read("varnel/varnel-c.dll"))' \
+        "${wheel%:*}" | cmp -s - "$sdk/${wheel##*:}/varnel-c.dll" ||
+        fail "${wheel%:*} carries another varnel-c.dll than the archive's ${wheel##*:}/"
+done
+
 # Every relative link of the shipped pages leads to a file in the archive.
 while IFS= read -r -d '' page; do
     while IFS= read -r target; do

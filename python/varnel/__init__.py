@@ -129,8 +129,8 @@ def key_hash(source: KeySource, *, format: Format = "auto") -> bytes:
     """The 16-byte key hash of an RSA public key.
 
     `source` is one of:
-      - a key file's path (str or os.PathLike): PEM text, in which the
-        first "PUBLIC KEY" block holding an RSA key counts;
+      - a key file's path (str or os.PathLike): PEM text, whose first
+        "PUBLIC KEY" block counts and must hold an RSA key;
       - the key in memory (bytes, bytearray, memoryview, or any other object
         with the buffer protocol, whatever its layout): PEM text, or a DER
         SubjectPublicKeyInfo;

@@ -8,8 +8,8 @@
 // that failed lists no keys. The first key is the same with and without all. The
 // tool checks beforehand what the library would refuse, so the library's
 // message must never reach standard output. Whatever key hash the library's
-// key sources give for the bytes, the first key has it, without a warning
-// that they disagree.
+// file source gives for a file of the bytes, the first key has it, without a
+// warning that they disagree.
 
 #include "KeyHasher.h"
 
@@ -20,11 +20,13 @@
 #include <openssl/err.h>
 #include <openssl/sha.h>
 
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -65,11 +67,29 @@ bool sameKey(const varnel::KeyHashOutcome &a, const varnel::KeyHashOutcome &b)
     return a.failure == b.failure && a.hash == b.hash && a.block == b.block && a.text == b.text;
 }
 
+// A file that holds the bytes of one input at a time, for the library's
+// file source: the tool reads its inputs from files, as getKeyHash does.
+std::string keyFile;
+
+void writeKeyFile(const std::uint8_t *data, std::size_t size)
+{
+    std::FILE *file = std::fopen(keyFile.c_str(), "wb");
+    check(file != nullptr);
+    check(std::fwrite(data, 1, size, file) == size);
+    check(std::fclose(file) == 0);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     varnelfuzz::sendStdoutToTemporaryFile();
+    char name[] = "/tmp/varnel-fuzz-key-XXXXXX";
+    const int fd = ::mkstemp(name);
+    check(fd >= 0);
+    ::close(fd);
+    keyFile = name;
+    std::atexit([] { std::remove(keyFile.c_str()); });
     return 0;
 }
 
@@ -82,8 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ERR_clear_error();
 
     // The library may print its message for a short modulus; that is its own.
-    if (size <= static_cast<std::size_t>(INT_MAX)) {
-        const QString text = KeyHashHelper::getKeyHashFromBinaryKey(data, static_cast<unsigned int>(size));
+    {
+        writeKeyFile(data, size);
+        const QString text = KeyHashHelper::getKeyHash(QString::fromStdString(keyFile));
         const std::string library = text.toStdString();
         if (!text.isNull() && library != std::string(32, '0'))
             check(all.failure.empty() && all.keys.front().text == library && all.libraryWarning.empty()

@@ -111,6 +111,30 @@ echo "Installed files and links are as expected."
 expect_output "$expected_hash  $key" "$prefix/bin/varnel-keyhash" "$key"
 echo "Installed varnel-keyhash: $expected_hash"
 
+# Installed for a user (~/.local, here a home of the test's own), bash finds
+# the completion by itself, and zsh with the fpath line of README.md alone
+# (which of them finds it without help is told only where the system has no
+# completion of the tool of its own).
+home=$work/home
+mkdir -p "$home"
+ln -s "$prefix" "$home/.local"
+fpath_line=$(grep -E '^fpath=\(' README.md) || fail "README.md gives no fpath line for zsh"
+# shellcheck disable=SC2016 # expanded by the shells started here
+zsh_finds_completion='autoload -Uz compinit && compinit -u -d "$HOME/zcompdump" && (( $+_comps[varnel-keyhash] ))'
+if [[ ! -e /usr/share/bash-completion/completions/varnel-keyhash &&
+      ! -e /usr/share/zsh/vendor-completions/_varnel-keyhash ]]; then
+    # shellcheck disable=SC2016
+    HOME=$home bash -c 'source /usr/share/bash-completion/bash_completion
+        _completion_loader varnel-keyhash; complete -p varnel-keyhash >/dev/null' ||
+        fail "bash does not find the completion of a tool installed in ~/.local"
+    if HOME=$home zsh -fc "$zsh_finds_completion"; then
+        fail "zsh finds the completion in ~/.local without the fpath line: README.md need not give it"
+    fi
+fi
+HOME=$home zsh -fc "$fpath_line; rm -f \"\$HOME/zcompdump\"; $zsh_finds_completion" ||
+    fail "zsh does not find the completion in ~/.local with README.md's line: $fpath_line"
+echo "Completion of a user's install: bash by itself, zsh with: $fpath_line"
+
 stage "The C library alone, built without Qt"
 # -DVARNEL_WITH_QT=OFF builds and installs the C library, its header, its
 # .pc file and the CMake package with the component C alone; a C host takes

@@ -95,6 +95,7 @@ lib/pkgconfig/varnel-c.pc
 lib/pkgconfig/varnel.pc
 share/bash-completion/completions/varnel-keyhash
 share/man/man1/varnel-keyhash.1
+share/varnel-c/VarnelNative.cs
 share/zsh/site-functions/_varnel-keyhash"
 installed_files=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 [[ $installed_files == "$expected_files" ]] ||
@@ -153,7 +154,8 @@ lib/cmake/Varnel/VarnelConfigVersion.cmake
 lib/libvarnel-c.so
 lib/libvarnel-c.so.1
 lib/libvarnel-c.so.1.0.0
-lib/pkgconfig/varnel-c.pc"
+lib/pkgconfig/varnel-c.pc
+share/varnel-c/VarnelNative.cs"
 installed_c_files=$(cd "$c_only" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 [[ $installed_c_files == "$expected_c_files" ]] ||
     fail "the build without Qt installs other files than the expected ones:

@@ -72,12 +72,13 @@ def header_functions(text):
     return functions
 
 
-def header_statuses(text):
-    match = re.search(r"typedef\s+enum\s+varnel_status\s*\{(.*?)\}", without_comments(text, False), re.S)
+def enum_values(text, enum, where):
+    """The members of the enum that the pattern `enum` opens, with their values."""
+    match = re.search(enum + r"\s*\{(.*?)\}", text, re.S)
     if not match:
-        fault("the header has no enum varnel_status")
+        fault(f"{where} has no enum {enum.split()[-1]}")
         return {}
-    return {name: int(value) for name, value in re.findall(r"\b(VARNEL_\w+)\s*=\s*(\d+)", match.group(1))}
+    return {name: int(value) for name, value in re.findall(r"\b(\w+)\s*=\s*(\d+)", match.group(1))}
 
 
 def header_sizes(text):
@@ -94,14 +95,6 @@ def csharp_functions(text):
             kinds.append(" ".join(parameter.split()[:-1]))
         functions[name] = (attributes, result, kinds)
     return functions
-
-
-def csharp_statuses(text):
-    match = re.search(r"public\s+enum\s+VarnelStatus\s*\{(.*?)\}", without_comments(text, True), re.S)
-    if not match:
-        fault("the C# file has no enum VarnelStatus")
-        return {}
-    return {name: int(value) for name, value in re.findall(r"\b(\w+)\s*=\s*(\d+)", match.group(1))}
 
 
 def csharp_constant(text, name):
@@ -148,8 +141,10 @@ def main():
     def status_key(name):
         return re.sub(r"^VARNEL_(ERR_)?", "", name).replace("_", "").lower()
 
-    c_statuses = {status_key(name): value for name, value in header_statuses(header).items()}
-    cs_statuses = {name.lower(): value for name, value in csharp_statuses(csharp).items()}
+    c_enum = enum_values(without_comments(header, False), r"typedef\s+enum\s+varnel_status", "the header")
+    cs_enum = enum_values(without_comments(csharp, True), r"public\s+enum\s+VarnelStatus", "the C# file")
+    c_statuses = {status_key(name): value for name, value in c_enum.items()}
+    cs_statuses = {name.lower(): value for name, value in cs_enum.items()}
     if c_statuses != cs_statuses or not c_statuses:
         fault(f"the C# statuses {cs_statuses} are not the header's {c_statuses}")
 

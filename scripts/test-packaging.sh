@@ -314,7 +314,7 @@ else
     # system (the null runner) with the packages just built.
     autopkgtest --no-built-binaries "$work"/deb/*.deb "$dsc" -- null >"$work/autopkgtest.log" 2>&1 ||
         { cat "$work/autopkgtest.log"; fail "the autopkgtest tests fail"; }
-    sed -n '/@@@@ summary$/,$p' "$work/autopkgtest.log"
+    awk '/@@@@ summary$/ { on = 1; next } on && /^autopkgtest / { exit } on' "$work/autopkgtest.log"
 fi
 
 echo

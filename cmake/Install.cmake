@@ -49,11 +49,18 @@ configure_package_config_file(
     INSTALL_DESTINATION ${varnel_cmake_dir}
     NO_SET_AND_CHECK_MACRO)
 # SameMajorVersion: the SONAME carries the major version, and only a release
-# of the same major version keeps the interface.
+# of the same major version keeps the interface. A package that also serves
+# hosts of another pointer size (the Windows SDK, whose package of its 64-bit
+# C library is VARNEL_OTHER_ARCH_PACKAGE_DIR) takes hosts of either, and its
+# config tells them apart.
+if(VARNEL_OTHER_ARCH_PACKAGE_DIR)
+    set(varnel_package_architecture ARCH_INDEPENDENT)
+endif()
 write_basic_package_version_file(
     ${PROJECT_BINARY_DIR}/${VARNEL_PACKAGE_NAME}ConfigVersion.cmake
     VERSION ${PROJECT_VERSION}
-    COMPATIBILITY SameMajorVersion)
+    COMPATIBILITY SameMajorVersion
+    ${varnel_package_architecture})
 install(FILES
         ${PROJECT_BINARY_DIR}/${VARNEL_PACKAGE_NAME}Config.cmake
         ${PROJECT_BINARY_DIR}/${VARNEL_PACKAGE_NAME}ConfigVersion.cmake

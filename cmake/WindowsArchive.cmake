@@ -1,18 +1,20 @@
 # SPDX-License-Identifier: Apache-2.0
 #
 # The Windows SDK: what `cmake --install` puts into a prefix of the Windows
-# build, and the archive libVarnel-<version>-win32.zip made from it by the
-# target win32_archive. Beside the project's own files the prefix holds what a
-# MinGW host needs and nothing else: the run-time DLLs, the headers and import
-# libraries of Qt 5 Core and libcrypto (QString is part of the interface, and
-# the RSA calls take OpenSSL's key objects), a CMake package and pkg-config
-# files that find them there, a tool-chain file that finds the package, the
-# project's documentation, and the licence texts and source offer of every
-# DLL from another project. Beside them the C interface for any host, 32- and
-# 64-bit: varnel-c.dll in bin/ and bin64/, its MinGW and MSVC import
-# libraries in lib/ and lib64/, include/varnel.h, and python/ with a wheel of
-# the Python module for each. Every module in the archive's bin/ and bin64/
-# is stripped of its debug sections.
+# build, and the archive libVarnel-<version>-windows-x86-x64.zip made from it
+# by the target win32_archive. Beside the project's own files the prefix holds
+# what a MinGW host needs and nothing else: the run-time DLLs, the headers and
+# import libraries of Qt 5 Core and libcrypto (QString is part of the
+# interface, and the RSA calls take OpenSSL's key objects), a CMake package
+# and pkg-config files that find them there, tool-chain files that find the
+# package, the project's documentation, and the licence texts and source
+# offer of every DLL from another project. Beside them the C interface for
+# any host, 32-bit (x86) and 64-bit (x64): varnel-c.dll in bin/ and bin64/,
+# its MinGW and MSVC import libraries in lib/ and lib64/, include/varnel.h,
+# for 64-bit hosts a CMake package and pkg-config file of its own in lib64/,
+# to which the package in lib/ hands a 64-bit host, and python/ with a wheel
+# of the Python module for each architecture. Every module in the archive's
+# bin/ and bin64/ is stripped of its debug sections.
 
 if(NOT WIN32 OR NOT varnel_is_top_level)
     return()
@@ -22,7 +24,8 @@ if(NOT VARNEL_DEPS_PREFIX OR NOT EXISTS "${VARNEL_DEPS_PREFIX}/bin/Qt5Core.dll")
     return()
 endif()
 
-set(varnel_sdk_name libVarnel-${PROJECT_VERSION}-win32)
+# Named for the architectures it serves: x86 (bin/, lib/) and x64 (bin64/, lib64/).
+set(varnel_sdk_name libVarnel-${PROJECT_VERSION}-windows-x86-x64)
 set(varnel_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/Varnel)
 get_filename_component(varnel_deps_cache "${VARNEL_DEPS_PREFIX}" DIRECTORY)
 
@@ -43,16 +46,28 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/VarnelBundledDependencies.cmake
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/${VARNEL_PACKAGE_NAME})
 # MinGW tool-chain files usually search for packages below their find roots
 # only (CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY), where CMAKE_PREFIX_PATH alone
-# does not reach the unpacked archive: this one has the archive among them.
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/toolchains/sdk-i686-w64-mingw32.cmake
-    DESTINATION toolchain RENAME i686-w64-mingw32.cmake)
+# does not reach the unpacked archive: these have the archive among them.
+foreach(varnel_sdk_arch i686:x86:32 x86_64:AMD64:64)
+    string(REPLACE ":" ";" varnel_sdk_arch ${varnel_sdk_arch})
+    list(GET varnel_sdk_arch 0 varnel_sdk_machine)
+    list(GET varnel_sdk_arch 1 varnel_sdk_processor)
+    list(GET varnel_sdk_arch 2 varnel_sdk_bits)
+    set(varnel_sdk_triple ${varnel_sdk_machine}-w64-mingw32)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/toolchains/sdk-mingw-w64.cmake.in
+        ${PROJECT_BINARY_DIR}/sdk-toolchain/${varnel_sdk_triple}.cmake @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/sdk-toolchain/${varnel_sdk_triple}.cmake DESTINATION toolchain)
+endforeach()
 
 # --- the C interface for 64-bit hosts --------------------------------------------
 # bin/varnel-c.dll, its import libraries and include/varnel.h are this
 # build's. The x86_64 build of varnel-c.dll comes from a build of its own in
 # x86_64/build, with the x86_64 tool-chain file and without Qt, which the
-# archive target makes: bin64/varnel-c.dll and its two import libraries in
-# lib64/. (Its steps' stamps are in x86_64/ too.)
+# archive target makes, and which installs into the same prefix with bin64/
+# and lib64/ for its bin/ and lib/: bin64/varnel-c.dll, its two import
+# libraries in lib64/, and its CMake package and pkg-config file there.
+# (Its steps' stamps are in x86_64/ too.) This package hands 64-bit hosts to
+# that one (cmake/VarnelConfig.cmake.in).
+set(VARNEL_OTHER_ARCH_PACKAGE_DIR ../../../lib64/cmake/${VARNEL_PACKAGE_NAME})
 include(ExternalProject)
 set(varnel_x86_64_build ${PROJECT_BINARY_DIR}/x86_64/build)
 ExternalProject_Add(varnel_c_x86_64
@@ -62,15 +77,21 @@ ExternalProject_Add(varnel_c_x86_64
     CMAKE_ARGS
         -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/x86_64-w64-mingw32.cmake
         -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
-        -DVARNEL_WITH_QT=OFF -DVARNEL_BUILD_TESTS=OFF -DVARNEL_INSTALL=OFF
+        -DVARNEL_WITH_QT=OFF -DVARNEL_BUILD_TESTS=OFF
+        -DVARNEL_INSTALL=ON -DCMAKE_INSTALL_BINDIR=bin64 -DCMAKE_INSTALL_LIBDIR=lib64
     BUILD_COMMAND ${CMAKE_COMMAND} --build ${varnel_x86_64_build} --target VarnelC varnel_c_msvc_import_library
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     EXCLUDE_FROM_ALL ON)
-# Present once the archive target has made them.
-install(PROGRAMS ${varnel_x86_64_build}/bin/varnel-c.dll DESTINATION bin64 OPTIONAL)
-install(FILES ${varnel_x86_64_build}/src/c/libvarnel-c.dll.a ${varnel_x86_64_build}/src/c/varnel-c.lib
-    DESTINATION lib64 OPTIONAL)
+# Installed once the archive target has built it.
+install(CODE "
+    if(EXISTS \"${varnel_x86_64_build}/bin/varnel-c.dll\")
+        execute_process(COMMAND \"${CMAKE_COMMAND}\" --install \"${varnel_x86_64_build}\"
+                                --prefix \"\${CMAKE_INSTALL_PREFIX}\" RESULT_VARIABLE varnel_x86_64_installed)
+        if(NOT varnel_x86_64_installed EQUAL 0)
+            message(FATAL_ERROR \"The 64-bit C library does not install from ${varnel_x86_64_build}\")
+        endif()
+    endif()")
 find_program(VARNEL_X86_64_STRIP NAMES x86_64-w64-mingw32-strip)
 if(NOT VARNEL_X86_64_STRIP)
     message(FATAL_ERROR "The Windows SDK archive needs x86_64-w64-mingw32-strip "

@@ -23,7 +23,9 @@ declare -A groups=(
     # the offline install into a virtual environment and the wheel (rustc
     # comes with the machine's Rust tool chain, when there is one).
     [hosts]="mono-mcs mono-runtime python3-pytest python3-cryptography python3-pip python3-setuptools python3-wheel python3-venv python3-build"
-    [debian]="build-essential debhelper dpkg-dev fakeroot lintian zsh bash-completion dh-python pybuild-plugin-pyproject python3-all python3-setuptools"
+    # The package build and its checks: lintian, autopkgtest (debian/tests,
+    # with its null runner), the shells that the completion is checked with.
+    [debian]="build-essential debhelper dpkg-dev fakeroot lintian autopkgtest zsh bash-completion dh-python pybuild-plugin-pyproject python3-all python3-setuptools xz-utils"
     [reproducible]="diffoscope-minimal"
 )
 

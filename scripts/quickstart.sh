@@ -23,4 +23,5 @@ To run it by its name in this shell:
 or install the libraries, the tool and its man page (here for your user
 alone; the tree runs from any prefix):
     cmake --install build --prefix ~/.local    # then ~/.local/bin on PATH
+(for zsh's completion, ~/.local/share/zsh/site-functions on fpath: README.md)
 TEXT

@@ -11,9 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/common.sh
 
-# The version of project(): the one place that states the release.
-version=$(sed -n '/^project(Varnel/,/)/s/^ *VERSION \([0-9][0-9.]*\)$/\1/p' CMakeLists.txt)
-[[ $version =~ ^[0-9]+(\.[0-9]+)+$ ]] || fail "no project version found in CMakeLists.txt"
+version=$(project_version <CMakeLists.txt)
 changelog_version=$(dpkg-parsechangelog -l debian/changelog -S Version)
 [[ ${changelog_version%-*} == "$version" ]] ||
     fail "debian/changelog is at $changelog_version, the project at $version: add a changelog entry (dch -v $version-1)"

@@ -5,10 +5,13 @@
 #     there, the man page and the installed tool;
 #  2. checks that hosts asking for another release or the other Qt major
 #     version are turned away by that copy;
-#  3. builds the Debian packages in a temporary copy of the tree, checks them
-#     with lintian, installs them with the command README.md gives, builds
-#     and runs the hosts against the system copy, and removes the packages
-#     again.
+#  3. builds the Debian packages in a temporary copy of the tree; makes the
+#     upstream tarball of the tree and the Debian source package, and checks
+#     that the unpacked source package builds the same binary packages;
+#     checks them with lintian, installs them with the command README.md
+#     gives, runs the autopkgtest tests (debian/tests: the hosts and the tool
+#     against the installed packages) with autopkgtest's null runner, and
+#     removes the packages again.
 # The package build runs the test suite too, built with Debian's flags.
 # VARNEL_JOBS sets how many jobs the builds use (default: the number of cores).
 #
@@ -95,6 +98,7 @@ lib/pkgconfig/varnel-c.pc
 lib/pkgconfig/varnel.pc
 share/bash-completion/completions/varnel-keyhash
 share/man/man1/varnel-keyhash.1
+share/varnel-c/VarnelNative.cs
 share/zsh/site-functions/_varnel-keyhash"
 installed_files=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 [[ $installed_files == "$expected_files" ]] ||
@@ -110,6 +114,30 @@ echo "Installed files and links are as expected."
 # The installed tool finds its libraries by itself, wherever the tree is.
 expect_output "$expected_hash  $key" "$prefix/bin/varnel-keyhash" "$key"
 echo "Installed varnel-keyhash: $expected_hash"
+
+# Installed for a user (~/.local, here a home of the test's own), bash finds
+# the completion by itself, and zsh with the fpath line of README.md alone
+# (which of them finds it without help is told only where the system has no
+# completion of the tool of its own).
+home=$work/home
+mkdir -p "$home"
+ln -s "$prefix" "$home/.local"
+fpath_line=$(grep -E '^fpath=\(' README.md) || fail "README.md gives no fpath line for zsh"
+# shellcheck disable=SC2016 # expanded by the shells started here
+zsh_finds_completion='autoload -Uz compinit && compinit -u -d "$HOME/zcompdump" && (( $+_comps[varnel-keyhash] ))'
+if [[ ! -e /usr/share/bash-completion/completions/varnel-keyhash &&
+      ! -e /usr/share/zsh/vendor-completions/_varnel-keyhash ]]; then
+    # shellcheck disable=SC2016
+    HOME=$home bash -c 'source /usr/share/bash-completion/bash_completion
+        _completion_loader varnel-keyhash; complete -p varnel-keyhash >/dev/null' ||
+        fail "bash does not find the completion of a tool installed in ~/.local"
+    if HOME=$home zsh -fc "$zsh_finds_completion"; then
+        fail "zsh finds the completion in ~/.local without the fpath line: README.md need not give it"
+    fi
+fi
+HOME=$home zsh -fc "$fpath_line; rm -f \"\$HOME/zcompdump\"; $zsh_finds_completion" ||
+    fail "zsh does not find the completion in ~/.local with README.md's line: $fpath_line"
+echo "Completion of a user's install: bash by itself, zsh with: $fpath_line"
 
 stage "The C library alone, built without Qt"
 # -DVARNEL_WITH_QT=OFF builds and installs the C library, its header, its
@@ -129,7 +157,8 @@ lib/cmake/Varnel/VarnelConfigVersion.cmake
 lib/libvarnel-c.so
 lib/libvarnel-c.so.1
 lib/libvarnel-c.so.1.0.0
-lib/pkgconfig/varnel-c.pc"
+lib/pkgconfig/varnel-c.pc
+share/varnel-c/VarnelNative.cs"
 installed_c_files=$(cd "$c_only" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 [[ $installed_c_files == "$expected_c_files" ]] ||
     fail "the build without Qt installs other files than the expected ones:
@@ -181,6 +210,8 @@ changelog_version=$(dpkg-parsechangelog -l debian/changelog -S Version)
 # build runs in a copy of the tree (the files git tracks or would track).
 source=$work/deb/varnel-$version
 copy_tree "$source"
+# (debian/ as it is before the build, for the source package below)
+cp -R "$source/debian" "$work/debian"
 echo "Building the packages and running the test suite in the package build"
 if ! (cd "$source" && DEB_BUILD_OPTIONS="parallel=$jobs" \
         dpkg-buildpackage -us -uc -b >"$work/dpkg-buildpackage.log" 2>&1); then
@@ -198,9 +229,54 @@ for package in "${debian_packages[@]}"; do
     dpkg-deb --contents "$deb" |
         awk '$6 !~ /\/$/ { line = "  " $6; if ($7 == "->") line = line " -> " $8; print line }'
 done
+# The pages that each package carries (compressed by Debian's rules where
+# they are large): package | pages.
+for docs in "libvarnel-dev|README.md" "libvarnel-c-dev|README.md c-api.md" "python3-varnel|README.md c-api.md" \
+            "varnel-keyhash|README.md tool.md"; do
+    package=${docs%%|*}
+    contents=$(dpkg-deb --contents "$(echo "$work/deb/${package}_${changelog_version}_"*.deb)")
+    for page in ${docs#*|}; do
+        grep -qE " \./usr/share/doc/$package/$page(\.gz)?$" <<<"$contents" ||
+            fail "$package does not install $page in /usr/share/doc/$package"
+    done
+done
+
+stage "Debian source package"
+# The upstream tarball of the tree, as scripts/make-source-tarball.sh makes
+# it for a release, and the source package of its unpacked tree with the
+# tree's debian/ (the tarball has none); unpacked again, the source package
+# builds the binary packages above (without the test suite, which changes no
+# byte of them), byte for byte.
+source_package=$work/source-package
+scripts/make-source-tarball.sh --work-tree --output "$source_package" | sed 's/^/  /'
+tar -xf "$source_package/varnel-$version.tar.xz" -C "$source_package"
+cp -R "$work/debian" "$source_package/varnel-$version/"
+(cd "$source_package/varnel-$version" && dpkg-source -b .) >"$work/dpkg-source.log" 2>&1 ||
+    { cat "$work/dpkg-source.log"; fail "dpkg-source -b does not build the source package"; }
+dsc=$source_package/varnel_$changelog_version.dsc
+[[ -f $dsc ]] || fail "dpkg-source -b made no $(basename "$dsc")"
+echo "Source package: $(cd "$source_package" && echo varnel_"$changelog_version".*)"
+rebuilt=$work/rebuilt
+mkdir -p "$rebuilt"
+dpkg-source -x "$dsc" "$rebuilt/varnel-$version" >"$work/dpkg-source-x.log" 2>&1 ||
+    { cat "$work/dpkg-source-x.log"; fail "dpkg-source -x does not unpack $(basename "$dsc")"; }
+if ! (cd "$rebuilt/varnel-$version" && DEB_BUILD_OPTIONS="nocheck parallel=$jobs" \
+        dpkg-buildpackage -us -uc -b >"$work/dpkg-buildpackage-source.log" 2>&1); then
+    tail -n 60 "$work/dpkg-buildpackage-source.log"
+    fail "dpkg-buildpackage fails in the unpacked source package"
+fi
+for deb in "$work"/deb/*.deb; do
+    if ! cmp -s "$deb" "$rebuilt/${deb##*/}"; then
+        diff <(dpkg-deb --contents "$deb") <(dpkg-deb --contents "$rebuilt/${deb##*/}" 2>&1) || true
+        fail "the source package builds another ${deb##*/} than the tree"
+    fi
+done
+[[ $(cd "$rebuilt" && echo *.deb) == "$(cd "$work/deb" && echo *.deb)" ]] ||
+    fail "the source package builds other packages than the tree: $(cd "$rebuilt" && echo *.deb)"
+echo "The unpacked source package builds the same $(cd "$rebuilt" && echo *.deb | wc -w) packages, byte for byte."
 
 stage "lintian"
-lintian --fail-on error "$changes" || fail "lintian found errors"
+lintian --fail-on error "$changes" "$dsc" || fail "lintian found errors"
 echo "lintian: no errors."
 
 stage "Hosts against the installed packages"
@@ -234,41 +310,11 @@ else
     done
     expect_output "$expected_hash  $key" varnel-keyhash "$key"
     echo "varnel-keyhash from its package: $expected_hash"
-    man -w varnel-keyhash >/dev/null || fail "man finds no page for varnel-keyhash"
-    # Each shell finds the completion where the package put it, and it
-    # completes the tool's options.
-    # shellcheck disable=SC2016 # expanded by the shells started here
-    bash -c 'source /usr/share/bash-completion/bash_completion
-        _completion_loader varnel-keyhash
-        COMP_WORDS=(varnel-keyhash --bl); COMP_CWORD=1; COMP_LINE="varnel-keyhash --bl"; COMP_POINT=${#COMP_LINE}
-        "$(complete -p varnel-keyhash | sed -E "s/.*-F ([^ ]+).*/\1/")" varnel-keyhash --bl varnel-keyhash
-        [[ " ${COMPREPLY[*]} " == *" --block "* ]]' ||
-        fail "bash does not complete varnel-keyhash's options from the installed completion"
-    # shellcheck disable=SC2016
-    HOME=$work zsh -fc 'autoload -Uz compinit && compinit -u -d "$HOME/zcompdump" && (( $+_comps[varnel-keyhash] ))' ||
-        fail "zsh does not find the installed completion of varnel-keyhash"
-    # The hosts of tests/consumers/, as the test suite builds them against an
-    # installed copy, here against the system's.
-    for mode in cmake-package pkg-config; do
-        cmake -DMODE=$mode -DWORK="$work/hosts-system/$mode" -DSOURCE_DIR="$PWD" -DVERSION="$version" \
-            -DQT_MAJOR=5 -P tests/consumers/HostTest.cmake
-    done
-    # The hosts of the C library, with the system's varnel-c.pc, CMake
-    # package and Python module (python3-varnel).
-    rustc=$(command -v rustc || echo "$HOME/.cargo/bin/rustc")
-    for host in c99 cmake rust mono python; do
-        cmake -DHOST=$host -DWORK="$work/hosts-system/c-$host" -DSOURCE_DIR="$PWD" -DVERSION="$version" \
-            -DPYTHON_MODULE=installed -DGCC="$(command -v gcc)" -DRUSTC="$rustc" -DMCS="$(command -v mcs)" \
-            -DMONO="$(command -v mono)" -DPYTHON="$system_python" -DREADELF="$(command -v readelf)" \
-            -P tests/consumers/c-interface/CHostTest.cmake
-    done
-    # The module's own tests, against the installed module and library.
-    python_tests=$PWD/python/tests
-    (cd "$work" && PYTHONDONTWRITEBYTECODE=1 VARNEL_EXPECTED_VERSION="$version" \
-        "$system_python" -m pytest -q -p no:cacheprovider "$python_tests") ||
-        fail "the Python module's tests fail against python3-varnel"
-    "$system_python" -c 'import varnel, sys; sys.exit(not varnel.__file__.startswith("/usr/lib/python3/"))' ||
-        fail "the tests did not take the installed python3-varnel"
+    # The tests of debian/tests, as Debian's CI runs them, here on this
+    # system (the null runner) with the packages just built.
+    autopkgtest --no-built-binaries "$work"/deb/*.deb "$dsc" -- null >"$work/autopkgtest.log" 2>&1 ||
+        { cat "$work/autopkgtest.log"; fail "the autopkgtest tests fail"; }
+    awk '/@@@@ summary$/ { on = 1; next } on && /^autopkgtest / { exit } on' "$work/autopkgtest.log"
 fi
 
 echo

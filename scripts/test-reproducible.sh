@@ -9,11 +9,13 @@
 # differs with diffoscope and fails.
 #   linux    the installed files (cmake --install into a staging folder)
 #   debian   the .deb files (dpkg-buildpackage in two copies of the tree)
-#   windows  the installed Windows SDK and libVarnel-<version>-win32.zip
+#   windows  the installed Windows SDK and libVarnel-<version>-windows-x86-x64.zip
+#   source   the upstream source tarball (scripts/make-source-tarball.sh) of
+#            the last commit and of the work tree
 # Only what is compared is built: no tests. VARNEL_JOBS sets how many jobs
 # the builds use (default: the number of cores, at most 8).
 #
-#   scripts/test-reproducible.sh [linux] [debian] [windows]   (default: all)
+#   scripts/test-reproducible.sh [linux] [debian] [windows] [source]   (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/common.sh
@@ -23,7 +25,7 @@ if [[ $jobs_given == no ]] && ((jobs > 8)); then
 fi
 root=$PWD
 out=$root/build-test/reproducible
-kinds=("${@:-linux debian windows}")
+kinds=("${@:-linux debian windows source}")
 read -r -a kinds <<<"${kinds[*]}"
 
 # One moment for both builds: the last commit's, unless the caller gives one.
@@ -36,12 +38,12 @@ export SOURCE_DATE_EPOCH
 scripts/install-deps.sh build debian reproducible
 for kind in "${kinds[@]}"; do
     case $kind in
-        linux | debian) ;;
+        linux | debian | source) ;;
         windows)
             scripts/windows/install-toolchain.sh
             scripts/windows/build-deps.sh
             ;;
-        *) fail "unknown kind '$kind' (linux, debian, windows)" ;;
+        *) fail "unknown kind '$kind' (linux, debian, windows, source)" ;;
     esac
 done
 
@@ -113,13 +115,21 @@ build_windows() {
     logged "$n" "$dir.log" "$what" cmake --build "$dir/build" --target win32_archive
     mkdir -p "$dir/result"
     mv "$dir/build/sdk-stage" "$dir/result/installed"
-    mv "$dir/build"/libVarnel-*-win32.zip "$dir/build/SHA256SUMS" "$dir/result/"
+    mv "$dir/build"/libVarnel-*.zip "$dir/build/SHA256SUMS" "$dir/result/"
+}
+
+build_source() {
+    local n=$1 dir=$2
+    logged "$n" "$dir.log" "Source tarball $((n + 1))" scripts/make-source-tarball.sh --output "$dir/result/commit" HEAD
+    logged "$n" "$dir.log" "Source tarball $((n + 1))" scripts/make-source-tarball.sh --output "$dir/result/work-tree" \
+        --work-tree
 }
 
 # Each kind's heading, and the name of what it compares.
 declare -A headings=([linux]="Linux: installed files" [debian]="Debian packages"
-    [windows]="Windows: installed SDK and archive")
-declare -A results=([linux]="Linux installed files" [debian]="Debian packages" [windows]="Windows SDK and archive")
+    [windows]="Windows: installed SDK and archive" [source]="Upstream source tarballs")
+declare -A results=([linux]="Linux installed files" [debian]="Debian packages" [windows]="Windows SDK and archive"
+    [source]="Source tarballs")
 
 # manifest DIR: type, mode, link target and SHA-256 of every file below DIR.
 # Folders count by their names only: their modes follow the user's umask, as
@@ -147,7 +157,7 @@ compare() {
     local sums=$out/${label// /-}.sha256
     (cd "$a" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 -r sha256sum) >"$sums"
     echo "$label: both builds are identical ($(wc -l <"$sums") files, SHA-256 of each in $sums):"
-    grep -E '(\.(dll|exe|a|lib|zip|deb)|\.so\.[0-9.]+|/bin/varnel-keyhash|SHA256SUMS)$' "$sums" | sed 's/^/  /'
+    grep -E '(\.(dll|exe|a|lib|zip|deb|tar\.xz)|\.so\.[0-9.]+|/bin/varnel-keyhash|SHA256SUMS)$' "$sums" | sed 's/^/  /'
 }
 
 rm -rf "$out"

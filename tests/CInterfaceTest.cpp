@@ -242,9 +242,6 @@ TEST(CInterface, ModuliWithoutAKeyHash)
 {
     const std::vector<unsigned char> zeros(256, 0);
     const unsigned char one[] = {1};
-    // A non-null pointer with length 0 is an empty modulus, not a null one.
-    expectRefusal(testcapi::modulusCall(nullptr, 0), VARNEL_ERR_MODULUS_TOO_SHORT);
-    expectRefusal(testcapi::modulusCall(one, 0), VARNEL_ERR_MODULUS_TOO_SHORT);
     expectRefusal(testcapi::modulusCall(one, 1), VARNEL_ERR_MODULUS_TOO_SHORT);
     expectRefusal(testcapi::modulusCall(zeros.data(), zeros.size()), VARNEL_ERR_MODULUS_TOO_SHORT);
 }
@@ -269,9 +266,6 @@ TEST(CInterface, RefusedInputsGiveTheirStatusAndWriteNothing)
     const std::string derCut = der.substr(0, der.size() - 1);
     const std::string pkcs1Der = bytesOf("rsa2048-pkcs1.der");
     const std::string pem = bytesOf("rsa2048.pem");
-    unsigned char hash[VARNEL_KEY_HASH_SIZE];
-    unsigned char block[VARNEL_KEY_BLOCK_SIZE];
-    const unsigned char modulus[] = {0x80, 0x01};
 
     const varnel::EvpPkeyPtr ec = publicKeyOf(bytesOf("ec-p256.pem"));
     const varnel::EvpPkeyPtr empty(EVP_PKEY_new());
@@ -296,10 +290,8 @@ TEST(CInterface, RefusedInputsGiveTheirStatusAndWriteNothing)
         {"directory", testcapi::fileCall(folder), VARNEL_ERR_NOT_REGULAR_FILE},
         {"file over 16 MiB", testcapi::fileCall(tooLarge), VARNEL_ERR_TOO_LARGE},
         {"file of 16 MiB", testcapi::fileCall(largest), VARNEL_ERR_NO_RSA_KEY},
-        {"empty PEM buffer", testcapi::pemCall(pem.data(), 0), VARNEL_ERR_NO_RSA_KEY},
         {"DER with a trailing byte", testcapi::derCall(derWithTrailingByte), VARNEL_ERR_NO_RSA_KEY},
         {"DER cut short", testcapi::derCall(derCut), VARNEL_ERR_NO_RSA_KEY},
-        {"empty DER", testcapi::derCall(der.data(), 0), VARNEL_ERR_NO_RSA_KEY},
         {"PKCS #1 DER", testcapi::derCall(pkcs1Der), VARNEL_ERR_NO_RSA_KEY},
         {"PEM given as DER", testcapi::derCall(pem), VARNEL_ERR_NO_RSA_KEY},
         {"EC key object", testcapi::pkeyCall(ec.get()), VARNEL_ERR_NO_RSA_KEY},
@@ -308,36 +300,6 @@ TEST(CInterface, RefusedInputsGiveTheirStatusAndWriteNothing)
         {"DER with a modulus of 0", testcapi::derCall(zeroModulusDer), VARNEL_ERR_MODULUS_TOO_SHORT},
         {"an EC key's PUBLIC KEY block, then an RSA key's", testcapi::pemCall(ecThenRsa), VARNEL_ERR_NO_RSA_KEY},
     };
-    // Every function with a null input, and with a null output.
-    const struct {
-        const char *name;
-        varnel_status status;
-    } nulls[] = {
-        {"hash_file(NULL)", varnel_key_hash_file(nullptr, hash)},
-        {"block_file(NULL)", varnel_key_block_file(nullptr, block)},
-        {"hash_file(, NULL)", varnel_key_hash_file(keyFile("rsa2048.pem").c_str(), nullptr)},
-        {"block_file(, NULL)", varnel_key_block_file(keyFile("rsa2048.pem").c_str(), nullptr)},
-        {"hash_pem(NULL)", varnel_key_hash_pem(nullptr, 10, hash)},
-        {"hash_pem(NULL, 0)", varnel_key_hash_pem(nullptr, 0, hash)},
-        {"block_pem(NULL)", varnel_key_block_pem(nullptr, 10, block)},
-        {"hash_pem(, NULL)", varnel_key_hash_pem(pem.data(), pem.size(), nullptr)},
-        {"block_pem(, NULL)", varnel_key_block_pem(pem.data(), pem.size(), nullptr)},
-        {"hash_der(NULL)", varnel_key_hash_der(nullptr, der.size(), hash)},
-        {"block_der(NULL)", varnel_key_block_der(nullptr, der.size(), block)},
-        {"hash_der(, NULL)", varnel_key_hash_der(der.data(), der.size(), nullptr)},
-        {"block_der(, NULL)", varnel_key_block_der(der.data(), der.size(), nullptr)},
-        {"hash_modulus(NULL, 2)", varnel_key_hash_modulus(nullptr, 2, hash)},
-        {"block_modulus(NULL, 2)", varnel_key_block_modulus(nullptr, 2, block)},
-        {"hash_modulus(, NULL)", varnel_key_hash_modulus(modulus, sizeof modulus, nullptr)},
-        {"block_modulus(, NULL)", varnel_key_block_modulus(modulus, sizeof modulus, nullptr)},
-        {"hash_pkey(NULL)", varnel_key_hash_pkey(nullptr, hash)},
-        {"block_pkey(NULL)", varnel_key_block_pkey(nullptr, block)},
-        {"hash_pkey(, NULL)", varnel_key_hash_pkey(ec.get(), nullptr)},
-        {"block_pkey(, NULL)", varnel_key_block_pkey(ec.get(), nullptr)},
-    };
-    for (const auto &call : nulls)
-        EXPECT_EQ(call.status, VARNEL_ERR_NULL_ARGUMENT) << call.name;
-
     // Files and buffers of every form that holds no readable RSA public key,
     // and the keys without a key hash.
     const struct {
@@ -478,6 +440,79 @@ TEST(CInterface, CannotOpenKeepsTheSystemsReason)
 #endif
 }
 
+// One rule for the pointers of every function: a null pointer where one is
+// needed (a path, a key object, an output, the bytes of an input longer than
+// 0) is VARNEL_ERR_NULL_ARGUMENT. The bytes of an empty input are never read,
+// so with a length of 0 a null pointer is the same empty input as any other.
+TEST(CInterface, NullPointersFollowOneRuleInEveryFunction)
+{
+    const std::string pem = bytesOf("rsa2048.pem");
+    const std::string der = bytesOf("rsa2048.der");
+    const std::string path = keyFile("rsa2048.pem");
+    const unsigned char modulus[] = {0x80, 0x01};
+    const varnel::EvpPkeyPtr key = publicKeyOf(pem);
+    ASSERT_TRUE(key);
+    unsigned char hash[VARNEL_KEY_HASH_SIZE];
+    unsigned char block[VARNEL_KEY_BLOCK_SIZE];
+
+    // A null output, path or key object.
+    const struct {
+        const char *name;
+        varnel_status status;
+    } nulls[] = {
+        {"hash_file(NULL, hash)", varnel_key_hash_file(nullptr, hash)},
+        {"block_file(NULL, block)", varnel_key_block_file(nullptr, block)},
+        {"hash_file(path, NULL)", varnel_key_hash_file(path.c_str(), nullptr)},
+        {"block_file(path, NULL)", varnel_key_block_file(path.c_str(), nullptr)},
+#ifdef _WIN32
+        {"hash_file_w(NULL, hash)", varnel_key_hash_file_w(nullptr, hash)},
+        {"block_file_w(NULL, block)", varnel_key_block_file_w(nullptr, block)},
+        {"hash_file_w(path, NULL)", varnel_key_hash_file_w(L"rsa2048.pem", nullptr)},
+        {"block_file_w(path, NULL)", varnel_key_block_file_w(L"rsa2048.pem", nullptr)},
+#endif
+        {"hash_pem(pem, n, NULL)", varnel_key_hash_pem(pem.data(), pem.size(), nullptr)},
+        {"block_pem(pem, n, NULL)", varnel_key_block_pem(pem.data(), pem.size(), nullptr)},
+        {"hash_pem(pem, 0, NULL)", varnel_key_hash_pem(pem.data(), 0, nullptr)},
+        {"hash_der(der, n, NULL)", varnel_key_hash_der(der.data(), der.size(), nullptr)},
+        {"block_der(der, n, NULL)", varnel_key_block_der(der.data(), der.size(), nullptr)},
+        {"block_der(NULL, 0, NULL)", varnel_key_block_der(nullptr, 0, nullptr)},
+        {"hash_modulus(modulus, n, NULL)", varnel_key_hash_modulus(modulus, sizeof modulus, nullptr)},
+        {"block_modulus(modulus, n, NULL)", varnel_key_block_modulus(modulus, sizeof modulus, nullptr)},
+        {"hash_modulus(NULL, 0, NULL)", varnel_key_hash_modulus(nullptr, 0, nullptr)},
+        {"hash_pkey(NULL, hash)", varnel_key_hash_pkey(nullptr, hash)},
+        {"block_pkey(NULL, block)", varnel_key_block_pkey(nullptr, block)},
+        {"hash_pkey(key, NULL)", varnel_key_hash_pkey(key.get(), nullptr)},
+        {"block_pkey(key, NULL)", varnel_key_block_pkey(key.get(), nullptr)},
+    };
+    for (const auto &call : nulls)
+        EXPECT_EQ(call.status, VARNEL_ERR_NULL_ARGUMENT) << call.name;
+
+    // The bytes of an input, through the hash and the block function: null
+    // with bytes to read, and empty with and without an address.
+    const struct {
+        const char *name;
+        Call call;
+        varnel_status status;
+    } inputs[] = {
+        {"pem(NULL, 1)", testcapi::pemCall(nullptr, 1), VARNEL_ERR_NULL_ARGUMENT},
+        {"pem(NULL, n)", testcapi::pemCall(nullptr, pem.size()), VARNEL_ERR_NULL_ARGUMENT},
+        {"pem(NULL, 0)", testcapi::pemCall(nullptr, 0), VARNEL_ERR_NO_RSA_KEY},
+        {"pem(pem, 0)", testcapi::pemCall(pem.data(), 0), VARNEL_ERR_NO_RSA_KEY},
+        {"der(NULL, 1)", testcapi::derCall(nullptr, 1), VARNEL_ERR_NULL_ARGUMENT},
+        {"der(NULL, n)", testcapi::derCall(nullptr, der.size()), VARNEL_ERR_NULL_ARGUMENT},
+        {"der(NULL, 0)", testcapi::derCall(nullptr, 0), VARNEL_ERR_NO_RSA_KEY},
+        {"der(der, 0)", testcapi::derCall(der.data(), 0), VARNEL_ERR_NO_RSA_KEY},
+        {"modulus(NULL, 1)", testcapi::modulusCall(nullptr, 1), VARNEL_ERR_NULL_ARGUMENT},
+        {"modulus(NULL, 2)", testcapi::modulusCall(nullptr, sizeof modulus), VARNEL_ERR_NULL_ARGUMENT},
+        {"modulus(NULL, 0)", testcapi::modulusCall(nullptr, 0), VARNEL_ERR_MODULUS_TOO_SHORT},
+        {"modulus(modulus, 0)", testcapi::modulusCall(modulus, 0), VARNEL_ERR_MODULUS_TOO_SHORT},
+    };
+    for (const auto &input : inputs) {
+        SCOPED_TRACE(input.name);
+        expectRefusal(input.call, input.status);
+    }
+}
+
 // The PEM functions read what getKeyHashFromBinaryKey reads, and the file
 // functions what getKeyHash reads: the same key hash, or no hash where
 // libVarnel gives its null text (an input that was not read) or its zero text
@@ -576,6 +611,15 @@ TEST(CInterface, StatusTexts)
 TEST(CInterface, VersionAndBuildDate)
 {
     EXPECT_STREQ(varnel_version(), VARNEL_EXPECTED_VERSION);
+    // The header's release is the library's, in each of its forms.
+    EXPECT_STREQ(VARNEL_VERSION_STRING, VARNEL_EXPECTED_VERSION);
+    EXPECT_EQ(varnel_version_number(), VARNEL_VERSION_NUMBER);
+    const std::string parts = std::to_string(VARNEL_VERSION_MAJOR) + "." + std::to_string(VARNEL_VERSION_MINOR) + "."
+                              + std::to_string(VARNEL_VERSION_PATCH) + "." + std::to_string(VARNEL_VERSION_TWEAK);
+    EXPECT_EQ(parts, VARNEL_EXPECTED_VERSION);
+    EXPECT_EQ(VARNEL_VERSION_NUMBER,
+              ((VARNEL_VERSION_MAJOR * 100 + VARNEL_VERSION_MINOR) * 100 + VARNEL_VERSION_PATCH) * 100
+                  + VARNEL_VERSION_TWEAK);
     // Taken at build time in UTC, in libVarnel's form (each library takes it
     // when it is built).
     EXPECT_TRUE(QString::fromUtf8(varnel_build_date())

@@ -29,7 +29,7 @@ def c_name(code):
 
 
 def header_enum(source):
-    text = (source / "include/varnel.h").read_text(encoding="utf-8")
+    text = (source / "include/varnel.h.in").read_text(encoding="utf-8")
     enum = text[text.index("typedef enum varnel_status"):]
     enum = enum[:enum.index("} varnel_status;")]
     return [(int(value), name) for name, value in re.findall(r"\b(VARNEL_\w+) = (\d+)", enum)]

@@ -18,6 +18,8 @@
 #   use_jobs                 sets $jobs, and the build's and ctest's parallelism,
 #                            from VARNEL_JOBS (see below)
 #   copy_tree DEST           the files git tracks or would track, copied to DEST
+#   project_version          the release that project() in CMakeLists.txt states,
+#                            read from standard input
 #   $system_python           Debian's python3 (see below)
 
 varnel_script=$(basename "$0" .sh)
@@ -92,4 +94,12 @@ copy_tree() {
             if [[ -e $file ]]; then printf '%s\0' "$file"; fi
         done |
         tar --null -T - -cf - | tar -xf - -C "$1"
+}
+
+# The version of project(): the one place that states the release.
+project_version() {
+    local version
+    version=$(sed -n '/^project(Varnel/,/)/s/^ *VERSION \([0-9][0-9.]*\)$/\1/p')
+    [[ $version =~ ^[0-9]+(\.[0-9]+)+$ ]] || fail "no project version found in CMakeLists.txt"
+    echo "$version"
 }

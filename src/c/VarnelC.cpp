@@ -78,6 +78,15 @@ core::Status fromPemRead(core::PemRead read, Output output, unsigned char *out)
     return writeForRsa(read.key.get(), output, out);
 }
 
+// The rule for the bytes of an input: a null pointer is missing only where
+// there are bytes to read. With a length of 0 nothing is read, and a null
+// pointer is the empty input that any other is, as hosts hand one over (an
+// empty std::vector's data(), malloc(0), an empty array through P/Invoke).
+bool bytesMissing(const void *bytes, std::size_t length)
+{
+    return !bytes && length > 0;
+}
+
 core::Status fromUtf8Path(const char *path, Output output, unsigned char *out, capi::SystemReason &reason)
 {
     if (!path || !out)
@@ -92,19 +101,23 @@ core::Status fromUtf8Path(const char *path, Output output, unsigned char *out, c
 
 core::Status fromPem(const void *pem, std::size_t length, Output output, unsigned char *out)
 {
-    if (!pem || !out)
+    if (bytesMissing(pem, length) || !out)
         return core::Status::NullArgument;
     if (!core::openSslReady())
         return core::Status::OpenSslFailure;
+    if (length == 0) // an empty input, whose pointer may be null
+        return core::Status::NoRsaKey;
     return fromPemRead(core::readPemPublicKey(pem, length, core::KeyObject::ReadersOwn), output, out);
 }
 
 core::Status fromDer(const void *der, std::size_t length, Output output, unsigned char *out)
 {
-    if (!der || !out)
+    if (bytesMissing(der, length) || !out)
         return core::Status::NullArgument;
     if (!core::openSslReady())
         return core::Status::OpenSslFailure;
+    if (length == 0)
+        return core::Status::NoRsaKey;
     const RsaPtr rsa = core::readDerPublicKey(static_cast<const unsigned char *>(der), length);
     if (!rsa)
         return core::Status::NoRsaKey;
@@ -113,7 +126,7 @@ core::Status fromDer(const void *der, std::size_t length, Output output, unsigne
 
 core::Status fromModulus(const unsigned char *modulus, std::size_t length, Output output, unsigned char *out)
 {
-    if ((!modulus && length > 0) || !out)
+    if (bytesMissing(modulus, length) || !out)
         return core::Status::NullArgument;
     if (!core::openSslReady())
         return core::Status::OpenSslFailure;
@@ -231,6 +244,11 @@ const char *varnel_version(void)
 const char *varnel_build_date(void)
 {
     return kBuildDateText;
+}
+
+int varnel_version_number(void)
+{
+    return VARNEL_VERSION_NUMBER;
 }
 
 const char *varnel_status_text(varnel_status status)

@@ -3,23 +3,26 @@
 #
 # Uses the Windows SDK archive as a developer would, with nothing of the
 # build that made it, in the steps of docs/releases.md: unpacks it, checks
-# its SHA256SUMS, what it holds (stripped modules, pages whose links lead
-# somewhere, notices that name the libcrypto in it), builds the consumer
-# hosts against the unpacked folder alone in each documented way (the
-# archive's tool-chain file with CMAKE_PREFIX_PATH; a tool-chain file as users
-# write them with Varnel_DIR; pkg-config), and runs them and
-# varnel-keyhash.exe under Wine from the archive's bin/ folder, where the
-# DLLs come only from the archive. The C interface likewise: varnel-c.dll of
-# bin/ and bin64/ as module files, and C hosts built against the archive's
+# its SHA256SUMS, its name (it names each architecture it serves), what it
+# holds (stripped modules, pages whose links lead somewhere and that name
+# only commands that Debian puts on PATH, notices that name the libcrypto in
+# it), builds the consumer hosts against the unpacked folder alone in each
+# documented way (the archive's tool-chain file with CMAKE_PREFIX_PATH; a
+# tool-chain file as users write them with Varnel_DIR; pkg-config), and runs
+# them and varnel-keyhash.exe under Wine from the archive's bin/ folder, where
+# the DLLs come only from the archive. The C interface likewise: varnel-c.dll
+# of bin/ and bin64/ as module files; C hosts built against the archive's
 # header and import libraries (for the MSVC ABI with clang and lld-link, and
-# with MinGW's gcc), run from bin/ with WINE and from bin64/ with WINE64 in a
-# 64-bit prefix of its own, WINEPREFIX64.
+# with MinGW's gcc), and a CMake project that takes the C library in by
+# find_package(Varnel 1.0 REQUIRED COMPONENTS C), for 32- and for 64-bit
+# Windows in both documented ways; run from bin/ and from bin64/, the 64-bit
+# ones in a 64-bit prefix of their own, WINEPREFIX64, with the same WINE.
 #
-#   check-sdk-archive.sh BUILD_DIR SOURCE_DIR WORK_DIR WINE WINESERVER WINEPREFIX WINE64 WINEPREFIX64
+#   check-sdk-archive.sh ARCHIVE SOURCE_DIR WORK_DIR WINE WINESERVER WINEPREFIX WINEPREFIX64
 #
 # (Python: VARNEL_SYSTEM_PYTHON, as the build looked it up.)
 set -euo pipefail
-build=$1 source=$2 work=$3 wine=$4 wineserver=$5 wine64=$7 wineprefix64=$8
+archive=$1 source=$2 work=$3 wine=$4 wineserver=$5 wineprefix64=$7
 # shellcheck source=scripts/lib/common.sh
 source "$source/scripts/lib/common.sh"
 # shellcheck source=scripts/lib/wine.sh
@@ -32,12 +35,13 @@ expected_hash=$(expected_hash "$key" "$source/tests/data/expected.txt")
 
 # The archive is made by the build (target win32_archive), not here: a build
 # now would relink the DLLs under the tests that run meanwhile.
+build=$(dirname "$archive")
+name=$(basename "$archive" .zip)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-name=libVarnel-$version-win32
-[[ -f $build/$name.zip ]] ||
+[[ -f $archive ]] ||
     fail "no $name.zip in $build: build the target win32_archive first (cmake --build $build --target all win32_archive)"
 for made in "$build/bin/libVarnel.dll" "$build/bin/libTessik.dll" "$build/bin/varnel-keyhash.exe"; do
-    [[ ! $made -nt $build/$name.zip ]] ||
+    [[ ! $made -nt $archive ]] ||
         fail "$name.zip is older than $made: build the target win32_archive again"
 done
 (cd "$build" && sha256sum --quiet -c SHA256SUMS) || fail "$name.zip does not match its SHA256SUMS"
@@ -52,17 +56,26 @@ for file in bin/libVarnel.dll bin/libTessik.dll bin/varnel-keyhash.exe \
             bin/libwinpthread-1.dll lib/libVarnel.dll.a lib/libTessik.dll.a \
             lib/cmake/Varnel/VarnelConfig.cmake include/Varnel/KeyHashHelper.h \
             lib/pkgconfig/varnel.pc lib/pkgconfig/Qt5Core.pc lib/pkgconfig/libcrypto.pc \
-            toolchain/i686-w64-mingw32.cmake \
+            toolchain/i686-w64-mingw32.cmake toolchain/x86_64-w64-mingw32.cmake \
             $doc/README.md $doc/LICENSE $doc/docs/windows.md $doc/docs/tool.md $doc/docs/releases.md \
             $doc/third-party/NOTICES.txt $doc/third-party/qtbase/LGPL-3 \
             $doc/third-party/openssl/Apache-2.0 $doc/third-party/gcc-runtime/copyright \
             $doc/third-party/winpthreads/copyright \
             bin/varnel-c.dll bin64/varnel-c.dll include/varnel.h \
-            lib/libvarnel-c.dll.a lib/varnel-c.lib lib64/libvarnel-c.dll.a lib64/varnel-c.lib; do
+            lib/libvarnel-c.dll.a lib/varnel-c.lib lib64/libvarnel-c.dll.a lib64/varnel-c.lib \
+            lib64/cmake/Varnel/VarnelConfig.cmake lib64/cmake/Varnel/VarnelCTargets.cmake \
+            lib64/pkgconfig/varnel-c.pc share/varnel-c/VarnelNative.cs; do
     [[ -f $sdk/$file ]] || fail "$name.zip holds no $file"
 done
 for page in "$source"/docs/*.md; do
     [[ -f $sdk/$doc/docs/${page##*/} ]] || fail "$name.zip holds no docs/${page##*/}"
+done
+
+# Named for what it holds: each architecture with modules in it.
+for arch in bin:x86 bin64:x64; do
+    if compgen -G "$sdk/${arch%%:*}/*.dll" >/dev/null && [[ $name != *-${arch#*:}* ]]; then
+        fail "$name.zip holds ${arch%%:*}/, but its name does not say ${arch#*:}"
+    fi
 done
 
 # Every module in bin/ and bin64/ without debug sections.
@@ -104,6 +117,12 @@ while IFS= read -r -d '' page; do
     done < <(grep -o '\]([^)]*)' "$page" | sed 's/^\](//; s/)$//')
 done < <(find "$sdk/$doc" -name '*.md' -print0)
 
+# The pages tell to run Windows programs with `wine`, which runs both
+# architectures: Debian does not put wine64 on PATH.
+if grep -nE '(with|under) `wine64`|`wine64` runs|^ *wine64 ' "$sdk/$doc/README.md" "$sdk/$doc"/docs/*.md; then
+    fail "the shipped pages tell to run wine64, which Debian 12 does not put on PATH: \`wine\` runs both"
+fi
+
 # The notices name what is in the archive: the OpenSSL version that the DLL
 # reports of itself.
 notices=$sdk/$doc/third-party/NOTICES.txt
@@ -117,19 +136,26 @@ grep -aq "OpenSSL $openssl_upstream " "$sdk/bin/libcrypto-3.dll" ||
     fail "NOTICES.txt names OpenSSL $openssl_version, but bin/libcrypto-3.dll is another version"
 
 # The hosts, built the documented ways.
-host_build() { # FOLDER CMAKE-ARGUMENTS...
-    local folder=$1 log=$work/$1.log
-    shift
-    if ! { cmake -S "$consumers/cmake" -B "$work/$folder" "$@" >"$log" 2>&1 &&
+host_build() { # PROJECT FOLDER CMAKE-ARGUMENTS...
+    local project=$1 folder=$2 log=$work/$2.log
+    shift 2
+    if ! { cmake -S "$project" -B "$work/$folder" "$@" >"$log" 2>&1 &&
         cmake --build "$work/$folder" >>"$log" 2>&1; }; then
         cat "$log"
         fail "the host project does not build against the archive ($folder)"
     fi
 }
-host_build with-sdk-toolchain \
-    -DCMAKE_TOOLCHAIN_FILE="$sdk/toolchain/i686-w64-mingw32.cmake" -DCMAKE_PREFIX_PATH="$sdk"
-host_build with-own-toolchain \
-    -DCMAKE_TOOLCHAIN_FILE="$source/tests/windows/sdk-host-toolchain.cmake" -DVarnel_DIR="$sdk/lib/cmake/Varnel"
+# ways of building: the archive's tool-chain file with CMAKE_PREFIX_PATH, or
+# one's own with Varnel_DIR, for the architecture (i686 or x86_64) given.
+with_sdk_toolchain() { echo "-DCMAKE_TOOLCHAIN_FILE=$sdk/toolchain/$1-w64-mingw32.cmake" "-DCMAKE_PREFIX_PATH=$sdk"; }
+with_own_toolchain() {
+    echo "-DCMAKE_TOOLCHAIN_FILE=$source/tests/windows/sdk-host-toolchain.cmake" \
+        "-DHOST_MINGW_TRIPLE=$1-w64-mingw32" "-DVarnel_DIR=$sdk/lib/cmake/Varnel"
+}
+# shellcheck disable=SC2046 # the options are words without spaces
+host_build "$consumers/cmake" with-sdk-toolchain $(with_sdk_toolchain i686)
+# shellcheck disable=SC2046
+host_build "$consumers/cmake" with-own-toolchain $(with_own_toolchain i686)
 cp "$work/with-sdk-toolchain/keyhash-host.exe" "$sdk/bin/keyhash-host.exe"
 cp "$work/with-sdk-toolchain/key-object-host.exe" "$sdk/bin/key-object-host.exe"
 cp "$work/with-own-toolchain/keyhash-host.exe" "$sdk/bin/keyhash-host-own-toolchain.exe"
@@ -169,6 +195,17 @@ for machine in i686 x86_64; do
             { cat "$work/$machine-$program.log"; fail "the C host $program ($machine) does not build against the archive"; }
     done
 done
+# The C project of find_package(Varnel 1.0 REQUIRED COMPONENTS C), for either
+# architecture in both ways.
+for machine in i686 x86_64; do
+    bin=bin
+    [[ $machine == x86_64 ]] && bin=bin64
+    for way in with_sdk_toolchain with_own_toolchain; do
+        # shellcheck disable=SC2046
+        host_build "$consumers/c-interface/cmake" "c-$machine-$way" $("$way" "$machine")
+        cp "$work/c-$machine-$way/host.exe" "$sdk/$bin/c-cmake-host-$way.exe"
+    done
+done
 # A key object of the archive's libcrypto-3.dll, handed to varnel-c.dll.
 i686-w64-mingw32-gcc -std=c99 -Wall -Wextra -Werror -I"$sdk/include" "$c_hosts/PkeyHost.c" \
     -L"$sdk/lib" -lvarnel-c -lcrypto -o "$sdk/bin/c-host-pkey.exe" >"$work/pkey.log" 2>&1 ||
@@ -204,11 +241,25 @@ for program in c-host-msvc.exe c-host-mingw.exe; do
     [[ $got == "$c_expected" ]] || fail "$program printed '$got', not '$c_expected'"
     echo "$program, from the archive's bin/: $expected_hash"
 done
+# The hosts of the C project print what tests/consumers/c-interface/host.c
+# prints for one key file.
+cmake_expected=$(printf 'libvarnel-c %s\nnull 1\nempty-modulus 7\nunknown-status unknown status\nfile 1 %s\npem 1 %s' \
+    "$version" "$expected_hash" "$expected_hash")
+run_cmake_hosts() { # ARCHITECTURE-NAME
+    local program got
+    for program in c-cmake-host-with_sdk_toolchain.exe c-cmake-host-with_own_toolchain.exe; do
+        got=$("$wine" "$program" ../../key.pem </dev/null | tr -d '\r') || fail "$program ($1) failed: $got"
+        [[ $got == "$cmake_expected" ]] || fail "$program ($1) printed '$got', not '$cmake_expected'"
+        echo "$program, find_package(Varnel 1.0 REQUIRED COMPONENTS C) from the archive ($1): $expected_hash"
+    done
+}
+run_cmake_hosts x86
 cd "$sdk/bin64"
 varnel_wine_environment "$wineprefix64"
-varnel_wine_session "$wine64" "$wineserver"
+varnel_wine_session "$wine" "$wineserver"
 for program in c-host-msvc.exe c-host-mingw.exe; do
-    got=$("$wine64" "$program" <<<"$c_script" | tr -d '\r') || fail "$program (x86_64) failed: $got"
+    got=$("$wine" "$program" <<<"$c_script" | tr -d '\r') || fail "$program (x86_64) failed: $got"
     [[ $got == "$c_expected" ]] || fail "$program (x86_64) printed '$got', not '$c_expected'"
     echo "$program, from the archive's bin64/: $expected_hash"
 done
+run_cmake_hosts x64

@@ -196,14 +196,19 @@ elseif(HOST STREQUAL "rust")
     run(build ${RUSTC} --edition 2021 -O ${here}/host.rs -L native=${LIBDIR} -o ${WORK}/host)
     set(command ${WORK}/host)
 elseif(HOST STREQUAL "mono")
-    # The declarations of docs/c-api.md, as they are written there.
-    file(READ ${SOURCE_DIR}/docs/c-api.md page)
-    if(NOT page MATCHES "```csharp\n(.*[^`])```")
-        fail("docs/c-api.md has no C# block")
+    # The shipped declarations, as they are: those of the installation, or
+    # of the sources beside the build folder.
+    if(PREFIX)
+        set(declarations ${PREFIX}/share/varnel-c/VarnelNative.cs)
+    elseif(LIBDIR AND INCLUDEDIR)
+        set(declarations ${SOURCE_DIR}/dotnet/VarnelNative.cs)
+    else()
+        set(declarations /usr/share/varnel-c/VarnelNative.cs)
     endif()
-    string(REGEX REPLACE "```.*" "" declarations "${CMAKE_MATCH_1}")
-    file(WRITE ${WORK}/VarnelNative.cs "${declarations}")
-    run(build ${MCS} -warnaserror -out:${WORK}/host.exe ${here}/host.cs ${WORK}/VarnelNative.cs)
+    if(NOT EXISTS ${declarations})
+        fail("no C# declarations at ${declarations}")
+    endif()
+    run(build ${MCS} -warnaserror -out:${WORK}/host.exe ${here}/host.cs ${declarations})
     # DllImport("varnel-c") finds libvarnel-c.so by Mono's rules; the map
     # names the run-time library itself, which needs no development link.
     file(COPY ${here}/host.exe.config DESTINATION ${WORK})

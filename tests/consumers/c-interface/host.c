@@ -4,11 +4,13 @@
    read, the one that the PEM function gives for its bytes:
      file <index> <32 hex digits | status <n>>
      pem <index> <32 hex digits | status <n>>
-   after the version line and the statuses of calls that pass no input. */
+   after the version line and the statuses of calls that pass no input. A
+   library of another release than its header is an error. */
 #include <varnel.h>
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 static void print_result(const char *kind, int index, varnel_status status, const unsigned char *hash)
 {
@@ -58,6 +60,11 @@ static unsigned char *read_all(const char *path, size_t *size)
 int main(int argc, char **argv)
 {
     unsigned char hash[VARNEL_KEY_HASH_SIZE];
+    if (varnel_version_number() != VARNEL_VERSION_NUMBER || strcmp(varnel_version(), VARNEL_VERSION_STRING) != 0) {
+        fprintf(stderr, "varnel.h is of release %s (%d), the library of %s (%d)\n", VARNEL_VERSION_STRING,
+                VARNEL_VERSION_NUMBER, varnel_version(), varnel_version_number());
+        return 1;
+    }
     printf("libvarnel-c %s\n", varnel_version());
     printf("null %d\n", (int)varnel_key_hash_file(NULL, hash));
     printf("empty-modulus %d\n", (int)varnel_key_hash_modulus(NULL, 0, hash));

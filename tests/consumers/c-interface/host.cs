@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// A .NET host of libvarnel-c through P/Invoke, with the declarations of
-// docs/c-api.md (VarnelNative.cs, taken from there by the test). It prints
-// what host.c prints, for the same arguments.
+// A .NET host of libvarnel-c through P/Invoke, with the shipped declarations
+// (dotnet/VarnelNative.cs, installed as share/varnel-c/VarnelNative.cs). It
+// prints what host.c prints, for the same arguments.
 using System;
 using System.IO;
 using System.Runtime.InteropServices;

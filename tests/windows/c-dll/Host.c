@@ -16,7 +16,8 @@
  *                       counts the free thread-local storage indexes after
  *                       the first time and the last "N cycles kept K TLS indexes"
  *   bind                binds the functions (host_bind)   "bound all N functions of the header"
- *   version             varnel_version                     the text
+ *   version             varnel_version                     the text, when the DLL's
+ *                       version number is the header's; otherwise "header N, DLL M"
  *   status-text N       varnel_status_text                 the text
  *   nulls               every function with null pointers  the status of each
  *   hash-file PATH      varnel_key_hash_file (the bytes as given)
@@ -352,6 +353,20 @@ static void print_bind(void)
     write_out("\n", 1);
 }
 
+static void print_version(void)
+{
+    const int number = api.varnel_version_number();
+    if (number == VARNEL_VERSION_NUMBER) {
+        host_print(api.varnel_version());
+        return;
+    }
+    write_out("header ", 7);
+    print_number(VARNEL_VERSION_NUMBER);
+    write_out(", DLL ", 6);
+    print_number((unsigned long)number);
+    write_out("\n", 1);
+}
+
 /* Each function with a null pointer where one must be given. */
 static void print_nulls(void)
 {
@@ -444,7 +459,7 @@ static int run(const char *command, char *argument)
     } else if (!api.varnel_version) {
         return 0; /* the library's functions need a "bind" first */
     } else if (same(command, "version")) {
-        host_print(api.varnel_version());
+        print_version();
     } else if (same(command, "status-text")) {
         const long status = parse_decimal(argument);
         if (status < 0)

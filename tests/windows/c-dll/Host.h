@@ -32,6 +32,7 @@
     X(varnel_status, varnel_key_block_file_w, (const wchar_t *path, unsigned char *block))       \
     X(const char *, varnel_version, (void))                                                      \
     X(const char *, varnel_build_date, (void))                                                   \
+    X(int, varnel_version_number, (void))                                                        \
     X(const char *, varnel_status_text, (varnel_status status))
 
 #define HOST_MEMBER(result, name, parameters) result(VARNEL_C_CALL *name) parameters;

@@ -8,10 +8,13 @@
 #  3. builds the Debian packages in a temporary copy of the tree; makes the
 #     upstream tarball of the tree and the Debian source package, and checks
 #     that the unpacked source package builds the same binary packages;
-#     checks them with lintian, installs them with the command README.md
-#     gives, runs the autopkgtest tests (debian/tests: the hosts and the tool
-#     against the installed packages) with autopkgtest's null runner, and
-#     removes the packages again.
+#     checks them with lintian, and in a throwaway root (a mount namespace
+#     whose /usr, /etc, /var and /opt are overlaid: scripts/lib/throwaway-root.sh)
+#     installs them with the command README.md gives and runs the autopkgtest
+#     tests (debian/tests: the hosts and the tool against the installed
+#     packages) with autopkgtest's null runner
+#     (scripts/lib/installed-packages-check.sh); what the system has
+#     installed is neither needed nor touched.
 # The package build runs the test suite too, built with Debian's flags.
 # VARNEL_JOBS sets how many jobs the builds use (default: the number of cores).
 #
@@ -28,19 +31,7 @@ work=$(mktemp -d)
 # As a build folder usually is, the copy that the packages are built in is
 # open to other users: the package build's tests also run the tool as nobody.
 chmod 0755 "$work"
-packages_installed=no
 cleanup() {
-    if [[ $packages_installed == yes ]]; then
-        local package present=()
-        for package in "${debian_packages[@]}"; do
-            if package_installed "$package"; then present+=("$package"); fi
-        done
-        if ((${#present[@]})); then
-            echo "Removing the packages again: ${present[*]}"
-            DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "${present[@]}" >/dev/null ||
-                echo "$varnel_script: could not remove ${present[*]}" >&2
-        fi
-    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -283,38 +274,13 @@ stage "Hosts against the installed packages"
 if [[ $(id -u) -ne 0 ]]; then
     echo "Not root: installing the packages skipped."
 else
-    for package in "${debian_packages[@]}"; do
-        if package_installed "$package"; then
-            fail "$package is installed already; remove it first (apt-get purge ${debian_packages[*]})"
-        fi
-    done
-    # README's command, as it stands there, in the folder where
-    # dpkg-buildpackage ran; apt-get takes "yes" and "no recommends" from a
-    # configuration of its own here, sudo is not needed as root.
-    install_line=$(grep -E '^sudo apt-get install .*\.deb' README.md) ||
-        fail "README.md gives no 'sudo apt-get install ...deb' line"
-    [[ $(wc -l <<<"$install_line") -eq 1 ]] || fail "README.md gives more than one apt-get install line"
-    printf 'APT::Get::Assume-Yes "true";\nAPT::Install-Recommends "false";\nquiet "1";\n' >"$work/apt.conf"
-    echo "Installing with README.md's command: $install_line"
-    packages_installed=yes
-    (
-        cd "$source"
-        # shellcheck disable=SC2317 # called by the line that eval runs
-        sudo() { "$@"; }
-        export APT_CONFIG=$work/apt.conf DEBIAN_FRONTEND=noninteractive
-        eval "$install_line"
-    ) >"$work/apt.log" 2>&1 </dev/null ||
-        { cat "$work/apt.log"; fail "the packages do not install with README.md's command"; }
-    for package in "${debian_packages[@]}"; do
-        package_installed "$package" || fail "README.md's command did not install $package"
-    done
-    expect_output "$expected_hash  $key" varnel-keyhash "$key"
-    echo "varnel-keyhash from its package: $expected_hash"
-    # The tests of debian/tests, as Debian's CI runs them, here on this
-    # system (the null runner) with the packages just built.
-    autopkgtest --no-built-binaries "$work"/deb/*.deb "$dsc" -- null >"$work/autopkgtest.log" 2>&1 ||
-        { cat "$work/autopkgtest.log"; fail "the autopkgtest tests fail"; }
-    awk '/@@@@ summary$/ { on = 1; next } on && /^autopkgtest / { exit } on' "$work/autopkgtest.log"
+    # In a throwaway root, so that the check runs the same whether or not the
+    # packages are installed, and leaves the system as it found it.
+    dpkg_status=$(sha256sum /var/lib/dpkg/status)
+    scripts/lib/throwaway-root.sh "$work/root" scripts/lib/installed-packages-check.sh \
+        "$work" "$source" "$dsc" "$key" "$expected_hash" "${debian_packages[@]}"
+    [[ $(sha256sum /var/lib/dpkg/status) == "$dpkg_status" ]] ||
+        fail "the check changed what the system has installed"
 fi
 
 echo

@@ -64,7 +64,9 @@ extern "C" {
 #define VARNEL_KEY_HASH_SIZE 16
 #define VARNEL_KEY_BLOCK_SIZE 276
 
-/* Why a function did or did not write its output. The values are fixed. */
+/* Why a function did or did not write its output. The values are fixed;
+   later versions may add statuses after the last one, so a host treats any
+   value other than VARNEL_OK as a failure, also one it does not know. */
 typedef enum varnel_status {
     VARNEL_OK = 0,                    /* the output was written */
     VARNEL_ERR_NULL_ARGUMENT = 1,     /* a pointer that must be given is null */
@@ -75,7 +77,13 @@ typedef enum varnel_status {
     VARNEL_ERR_ENCRYPTED = 6,         /* the key block is encrypted (a pass phrase is never asked for) */
     VARNEL_ERR_MODULUS_TOO_SHORT = 7, /* modulus not above 2^2020 (a 1024-bit key, say) */
     VARNEL_ERR_MODULUS_TOO_LONG = 8,  /* modulus over 2048 bits (a 4096-bit key, say) */
-    VARNEL_ERR_OPENSSL = 9            /* OpenSSL failed (out of memory), or was cleaned up already */
+    VARNEL_ERR_OPENSSL = 9,           /* OpenSSL failed (out of memory), or was cleaned up already */
+    /* Keys in PKCS #11 tokens (the _pkcs11 functions). */
+    VARNEL_ERR_NO_MATCH = 10,         /* no token, or no object in the tokens, matches the URI */
+    VARNEL_ERR_AMBIGUOUS = 11,        /* the URI matches objects of more than one key */
+    VARNEL_ERR_TOKEN = 12,            /* a module failed to load or answer, a login failed, or no answer in time */
+    VARNEL_ERR_BAD_URI = 13,          /* not a pkcs11: URI that can be followed */
+    VARNEL_ERR_UNSUPPORTED = 14       /* tokens cannot be used here: no p11-kit, or a Windows DLL */
 } varnel_status;
 
 /* OpenSSL's key object, for hosts that parsed the key themselves. */

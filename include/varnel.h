@@ -124,6 +124,24 @@ VARNEL_C_API varnel_status VARNEL_C_CALL varnel_key_block_modulus(const unsigned
 VARNEL_C_API varnel_status VARNEL_C_CALL varnel_key_block_pkey(const struct evp_pkey_st *key,
                                                                unsigned char *block);
 
+/* The key hash (varnel_key_block_pkcs11: the block) of the RSA key in a
+   PKCS #11 token (a smart card, an HSM) that `uri` names: a pkcs11: URI
+   (RFC 7512) in UTF-8, such as
+   "pkcs11:token=signing;object=firmware;type=public". The modules are those
+   registered with p11-kit, or the one that the URI's module-path or
+   module-name names; libp11-kit.so.0 is loaded at the first such call only.
+   The objects the URI matches are public keys, private keys and
+   certificates; objects of one modulus are one key, and objects of more than
+   one key give VARNEL_ERR_AMBIGUOUS. A private object is read only after a
+   login with the URI's pin-value or pin-source (a file); nothing is prompted
+   for, and the PIN is not kept. The search runs on a thread of its own, for
+   at most 30 seconds: modules and tokens that do not answer by then give
+   VARNEL_ERR_TOKEN. Not for exit handlers and global destructors, where
+   p11-kit and the modules end their own state. Without p11-kit, and in the
+   Windows DLLs, the answer is VARNEL_ERR_UNSUPPORTED. */
+VARNEL_C_API varnel_status VARNEL_C_CALL varnel_key_hash_pkcs11(const char *uri, unsigned char *hash);
+VARNEL_C_API varnel_status VARNEL_C_CALL varnel_key_block_pkcs11(const char *uri, unsigned char *block);
+
 #if defined(_WIN32)
 /* The file functions with a UTF-16 path. */
 VARNEL_C_API varnel_status VARNEL_C_CALL varnel_key_hash_file_w(const wchar_t *path, unsigned char *hash);

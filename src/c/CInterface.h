@@ -2,12 +2,13 @@
 #ifndef VARNEL_C_INTERFACE_H
 #define VARNEL_C_INTERFACE_H
 
-// What the C interface's functions share: one call's output, the reading of
-// a key file, and the guard that keeps every exception inside.
+// What the C interface's functions share: one call's output and its writing,
+// the reading of a key file, and the guard that keeps every exception inside.
 
 #include <varnel.h>
 
 #include "NativePath.h"
+#include "PublicKeyBlock.h"
 #include "Status.h"
 
 namespace varnel {
@@ -15,6 +16,10 @@ namespace capi {
 
 // What one call writes: the key hash, or the block it is taken over.
 enum class Output { KeyHash, Block };
+
+// Writes the output of a block that `status` says was made: the block
+// itself, or the key hash over it.
+core::Status writeOf(core::Status status, const core::Block &block, Output output, unsigned char *out);
 
 // The output for the key file at `path` (already in the system's form).
 core::Status fromFile(const core::NativePath &path, Output output, unsigned char *out);

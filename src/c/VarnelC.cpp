@@ -29,6 +29,7 @@
 using namespace varnel;
 using capi::guarded;
 using capi::Output;
+using capi::writeOf;
 
 namespace {
 
@@ -71,22 +72,6 @@ static_assert(statusValuesAgree(), "the header's statuses are the core's, each w
 
 constexpr char kVersionText[] = VARNEL_VERSION_TEXT;
 constexpr char kBuildDateText[] = VARNEL_BUILD_DATE_TEXT;
-
-// Writes the output of a block that `status` says was made.
-core::Status writeOf(core::Status status, const core::Block &block, Output output, unsigned char *out)
-{
-    if (status != core::Status::Written)
-        return status;
-    if (output == Output::Block) {
-        std::memcpy(out, block.data(), block.size());
-        return status;
-    }
-    core::KeyHash hash;
-    if (!core::keyHashOfBlock(block, hash))
-        return core::Status::OpenSslFailure;
-    std::memcpy(out, hash.data(), hash.size());
-    return status;
-}
 
 // Writes the output for modulus `n`, or says why there is none.
 core::Status writeFor(const BIGNUM *n, Output output, unsigned char *out)
@@ -179,6 +164,21 @@ core::Status fromPkey(const EVP_PKEY *key, Output output, unsigned char *out)
 }
 
 } // namespace
+
+core::Status capi::writeOf(core::Status status, const core::Block &block, Output output, unsigned char *out)
+{
+    if (status != core::Status::Written)
+        return status;
+    if (output == Output::Block) {
+        std::memcpy(out, block.data(), block.size());
+        return status;
+    }
+    core::KeyHash hash;
+    if (!core::keyHashOfBlock(block, hash))
+        return core::Status::OpenSslFailure;
+    std::memcpy(out, hash.data(), hash.size());
+    return status;
+}
 
 core::Status capi::fromFile(const core::NativePath &path, Output output, unsigned char *out)
 {

@@ -29,6 +29,12 @@ public enum VarnelStatus
     ModulusTooShort = 7,
     ModulusTooLong = 8,
     OpenSsl = 9,
+    NoMatch = 10,
+    Ambiguous = 11,
+    TokenFailure = 12,
+    BadUri = 13,
+    Unsupported = 14,
+    // Later versions may add more: treat any value but Ok as a failure.
 }
 
 /// <summary>The functions of varnel.h (varnel-c.dll, libvarnel-c.so.1).</summary>
@@ -69,6 +75,12 @@ public static class VarnelNative
     public static extern VarnelStatus varnel_key_hash_pkey(IntPtr key, [Out] byte[] hash);
     [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
     public static extern VarnelStatus varnel_key_block_pkey(IntPtr key, [Out] byte[] block);
+
+    // A pkcs11: URI as UTF-8 with a zero byte at the end.
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern VarnelStatus varnel_key_hash_pkcs11(byte[] utf8Uri, [Out] byte[] hash);
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern VarnelStatus varnel_key_block_pkcs11(byte[] utf8Uri, [Out] byte[] block);
 
     // Constant texts of the library: read with Marshal.PtrToStringAnsi, never freed.
     [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]

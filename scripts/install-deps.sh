@@ -10,10 +10,13 @@ set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
 declare -A groups=(
-    [build]="cmake make g++ pkg-config qtbase5-dev libssl-dev pandoc"
+    # p11-kit's headers: the C library opens libp11-kit.so.0 for keys in
+    # tokens, and is built against its types.
+    [build]="cmake make g++ pkg-config qtbase5-dev libssl-dev libp11-kit-dev pandoc"
     [tests]="libgtest-dev python3"
-    # A PKCS #11 token in software, OpenSSL's engine for it and pkcs11-tool:
-    # the tool's test of hashing a key held in a token.
+    # A PKCS #11 token in software, which the token tests make their tokens
+    # in and find through p11-kit's registered modules; OpenSSL's engine for
+    # it and pkcs11-tool for the tool's test of a key read through a pipe.
     [token]="softhsm2 libengine-pkcs11-openssl opensc"
     [benchmarks]="libbenchmark-dev valgrind python3-cryptography hyperfine"
     [fuzz]="clang libclang-rt-14-dev"

@@ -595,9 +595,13 @@ TEST(CInterface, StatusTexts)
         {VARNEL_ERR_MODULUS_TOO_SHORT, "the modulus is too short for a key hash (it must be above 2^2020)"},
         {VARNEL_ERR_MODULUS_TOO_LONG, "the modulus is too long for a key hash (it must have at most 2048 bits)"},
         {VARNEL_ERR_OPENSSL, "OpenSSL failed or cannot be used"},
-        // Values outside the list that C++ lets the enum hold (the C host
-        // tries negative and large ones).
-        {static_cast<varnel_status>(10), "unknown status"},
+        {VARNEL_ERR_NO_MATCH, "nothing in the tokens matches the URI"},
+        {VARNEL_ERR_AMBIGUOUS, "the URI matches more than one key"},
+        {VARNEL_ERR_TOKEN_FAILURE, "the PKCS #11 module or token failed or did not answer"},
+        {VARNEL_ERR_BAD_URI, "not a usable pkcs11: URI"},
+        {VARNEL_ERR_UNSUPPORTED, "PKCS #11 tokens cannot be used here"},
+        // The value after the last, which C++ lets the enum hold (the C
+        // host tries negative and large ones).
         {static_cast<varnel_status>(15), "unknown status"},
     };
     for (const auto &t : texts) {

@@ -65,14 +65,19 @@ from ._errors import (
     KeyFileNotADirectoryError,
     KeyFileNotFoundError,
     KeyFilePermissionError,
+    AmbiguousKeyError,
+    BadUriError,
     ModulusTooLongError,
     ModulusTooShortError,
+    NoMatchError,
     NoRsaKeyError,
     NotRegularFileError,
     NullArgumentError,
     OpenSslError,
     Status,
+    TokenError,
     TooLargeError,
+    UnsupportedError,
     VarnelError,
 )
 from ._library import KEY_BLOCK_SIZE, KEY_HASH_SIZE, LIBRARY_VARIABLE, LibraryError
@@ -81,11 +86,13 @@ from ._version import __version__
 __all__ = [
     "__version__", "KEY_HASH_SIZE", "KEY_BLOCK_SIZE", "LIBRARY_VARIABLE", "KEY_FILE_LIMIT",
     "KeySource", "Format",
-    "key_hash", "key_block", "key_hash_from_modulus", "key_block_from_modulus", "version", "build_date",
+    "key_hash", "key_block", "key_hash_from_modulus", "key_block_from_modulus",
+    "key_hash_pkcs11", "key_block_pkcs11", "version", "build_date",
     "Status", "VarnelError", "LibraryError", "NullArgumentError", "CannotOpenError", "NotRegularFileError",
     "TooLargeError", "NoRsaKeyError", "EncryptedKeyError", "ModulusTooShortError", "ModulusTooLongError",
     "OpenSslError", "KeyFileNotFoundError", "KeyFilePermissionError", "KeyFileNotADirectoryError",
-    "KeyFileIsADirectoryError",
+    "KeyFileIsADirectoryError", "NoMatchError", "AmbiguousKeyError", "TokenError", "BadUriError",
+    "UnsupportedError",
 ]
 
 #: The most a key file or file object may hold: libvarnel-c's bound, which
@@ -197,6 +204,30 @@ def key_block_from_modulus(n: int) -> bytes:
     return _from_modulus(lib, lib.block, n)
 
 
+def key_hash_pkcs11(uri: str) -> bytes:
+    """The 16-byte key hash of the RSA key in a PKCS #11 token (a smart card,
+    an HSM) that `uri` names: a pkcs11: URI (RFC 7512), such as
+    "pkcs11:token=signing;object=firmware;type=public".
+
+    The modules are those registered with p11-kit, or the one that the URI's
+    module-path or module-name names; p11-kit is loaded at the first such
+    call only. A public key, a private key or a certificate gives the key's
+    modulus; a private object is read only after a login with the URI's
+    pin-value or pin-source (a file). Nothing is prompted for and the PIN is
+    not kept. Refusals: NoMatchError (a LookupError), AmbiguousKeyError (the
+    URI matches objects of more than one key), TokenError (an OSError: a
+    module or token that failed or did not answer within 30 seconds),
+    BadUriError, UnsupportedError (no p11-kit, or Windows), and those of a key
+    without a key hash, as for files.
+    """
+    return _from_uri(_HASH, uri)
+
+
+def key_block_pkcs11(uri: str) -> bytes:
+    """The 276-byte public key block of the RSA key that a pkcs11: URI names (as key_hash_pkcs11)."""
+    return _from_uri(_BLOCK, uri)
+
+
 def version() -> str:
     """The release of the C library that was found, e.g. "1.0.0.0" (__version__ is this module's)."""
     return (_library.loaded or _library.load()).version
@@ -239,6 +270,22 @@ def _output_of(kind: str, source: KeySource, format: Format) -> bytes:
         return _from_path(lib, output, source, format)
     reader = _READERS.get(kind_of_source) or _reader_for(source)
     return reader(lib, output, source, format)
+
+
+def _from_uri(kind: str, uri: str) -> bytes:
+    if not isinstance(uri, str):
+        raise TypeError(f"a pkcs11: URI is str, not {type(uri).__name__}")
+    # The C library takes text that ends at its first zero: the rest of the
+    # URI would be dropped, and another object found.
+    if "\0" in uri:
+        raise ValueError("embedded null character in URI")
+    lib = _library.loaded or _library.load()
+    output = lib.hash if kind is _HASH else lib.block
+    out = output.buffer()
+    status = output.pkcs11(uri.encode("utf-8"), out)
+    if not status:
+        return out.raw
+    raise lib.error(status)
 
 
 def _reader_for(source: object):

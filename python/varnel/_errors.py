@@ -31,6 +31,11 @@ class Status(enum.IntEnum):
     MODULUS_TOO_SHORT = 7
     MODULUS_TOO_LONG = 8
     OPENSSL = 9
+    NO_MATCH = 10
+    AMBIGUOUS = 11
+    TOKEN_FAILURE = 12
+    BAD_URI = 13
+    UNSUPPORTED = 14
 
 
 class VarnelError(Exception):
@@ -108,6 +113,26 @@ class OpenSslError(VarnelError):
     """OpenSSL failed (out of memory), or has been cleaned up already."""
 
 
+class NoMatchError(VarnelError, LookupError):
+    """No token, or no object in the tokens, matches the pkcs11: URI."""
+
+
+class AmbiguousKeyError(VarnelError, ValueError):
+    """The pkcs11: URI matches objects of more than one key: name one (object=, id=, token=)."""
+
+
+class TokenError(VarnelError, OSError):
+    """A PKCS #11 module did not load or start, a token failed or did not answer, or the login failed."""
+
+
+class BadUriError(VarnelError, ValueError):
+    """Not a pkcs11: URI that can be followed (RFC 7512)."""
+
+
+class UnsupportedError(VarnelError, NotImplementedError):
+    """Keys in tokens cannot be used here: no p11-kit, or a Windows DLL."""
+
+
 # The refusals of a file that are also one of Python's own OSError classes.
 class KeyFileNotFoundError(CannotOpenError, FileNotFoundError):
     """The key file does not exist (ENOENT)."""
@@ -135,6 +160,11 @@ _ERRORS: Dict[int, Type[VarnelError]] = {
     Status.MODULUS_TOO_SHORT: ModulusTooShortError,
     Status.MODULUS_TOO_LONG: ModulusTooLongError,
     Status.OPENSSL: OpenSslError,
+    Status.NO_MATCH: NoMatchError,
+    Status.AMBIGUOUS: AmbiguousKeyError,
+    Status.TOKEN_FAILURE: TokenError,
+    Status.BAD_URI: BadUriError,
+    Status.UNSUPPORTED: UnsupportedError,
 }
 
 # The class of a refused file by the OSError class that Python gives its errno.

@@ -63,7 +63,7 @@ def candidates(platform: str = sys.platform) -> Iterator[str]:
 class Output:
     """The functions that write one output (the key hash or the block), and its size."""
 
-    __slots__ = ("size", "buffer", "file", "pem", "der", "modulus")
+    __slots__ = ("size", "buffer", "file", "pem", "der", "modulus", "pkcs11")
 
     def __init__(self, handle: ctypes.CDLL, file: str, kind: str, size: int) -> None:
         self.size = size
@@ -78,6 +78,7 @@ class Output:
         self.pem = _declare(handle, file, f"varnel_key_{kind}_pem", data)
         self.der = _declare(handle, file, f"varnel_key_{kind}_der", data)
         self.modulus = _declare(handle, file, f"varnel_key_{kind}_modulus", data)
+        self.pkcs11 = _declare(handle, file, f"varnel_key_{kind}_pkcs11", [ctypes.c_char_p, out])
 
 
 class Library:

@@ -2,13 +2,14 @@
 #ifndef VARNEL_C_INTERFACE_H
 #define VARNEL_C_INTERFACE_H
 
-// What the C interface's functions share: one call's output, the reading of
-// a key file with the system's reason for a refusal, and the guard that keeps
-// every exception inside.
+// What the C interface's functions share: one call's output and its writing,
+// the reading of a key file with the system's reason for a refusal, and the
+// guard that keeps every exception inside.
 
 #include <varnel.h>
 
 #include "NativePath.h"
+#include "PublicKeyBlock.h"
 #include "Status.h"
 
 namespace varnel {
@@ -16,6 +17,10 @@ namespace capi {
 
 // What one call writes: the key hash, or the block it is taken over.
 enum class Output { KeyHash, Block };
+
+// Writes the output of a block that `status` says was made: the block
+// itself, or the key hash over it.
+core::Status writeOf(core::Status status, const core::Block &block, Output output, unsigned char *out);
 
 // Why the system did not let a key file be opened or read, in its own terms.
 struct SystemReason {

@@ -28,33 +28,49 @@
 using namespace varnel;
 using capi::guarded;
 using capi::Output;
+using capi::writeOf;
 
 namespace {
 
 static_assert(VARNEL_KEY_HASH_SIZE == layout::kKeyHashSize && VARNEL_KEY_BLOCK_SIZE == layout::kBlockSize,
               "the header's sizes are the core's");
-static_assert(static_cast<int>(core::Status::OpenSslFailure) == VARNEL_ERR_OPENSSL
-                  && core::kStatusCount == VARNEL_ERR_OPENSSL + 1,
-              "the header's statuses are the core's, in the same order");
+// Every status of the core with its value in the header: one pair for each,
+// so that a status added to either list without the other fails here.
+constexpr struct {
+    core::Status core;
+    varnel_status c;
+} kStatusValues[] = {
+    {core::Status::Written, VARNEL_OK},
+    {core::Status::NullArgument, VARNEL_ERR_NULL_ARGUMENT},
+    {core::Status::CannotOpen, VARNEL_ERR_CANNOT_OPEN},
+    {core::Status::NotRegularFile, VARNEL_ERR_NOT_REGULAR_FILE},
+    {core::Status::TooLarge, VARNEL_ERR_TOO_LARGE},
+    {core::Status::NoRsaKey, VARNEL_ERR_NO_RSA_KEY},
+    {core::Status::Encrypted, VARNEL_ERR_ENCRYPTED},
+    {core::Status::ModulusTooShort, VARNEL_ERR_MODULUS_TOO_SHORT},
+    {core::Status::ModulusTooLong, VARNEL_ERR_MODULUS_TOO_LONG},
+    {core::Status::OpenSslFailure, VARNEL_ERR_OPENSSL},
+    {core::Status::NoMatch, VARNEL_ERR_NO_MATCH},
+    {core::Status::Ambiguous, VARNEL_ERR_AMBIGUOUS},
+    {core::Status::TokenFailure, VARNEL_ERR_TOKEN_FAILURE},
+    {core::Status::BadUri, VARNEL_ERR_BAD_URI},
+    {core::Status::Unsupported, VARNEL_ERR_UNSUPPORTED},
+};
+
+constexpr bool statusValuesAgree()
+{
+    std::size_t i = 0;
+    for (const auto &pair : kStatusValues) {
+        if (static_cast<std::size_t>(pair.core) != i || static_cast<std::size_t>(pair.c) != i)
+            return false;
+        ++i;
+    }
+    return i == core::kStatusCount;
+}
+static_assert(statusValuesAgree(), "the header's statuses are the core's, each with the core's value");
 
 constexpr char kVersionText[] = VARNEL_VERSION_TEXT;
 constexpr char kBuildDateText[] = VARNEL_BUILD_DATE_TEXT;
-
-// Writes the output of a block that `status` says was made.
-core::Status writeOf(core::Status status, const core::Block &block, Output output, unsigned char *out)
-{
-    if (status != core::Status::Written)
-        return status;
-    if (output == Output::Block) {
-        std::memcpy(out, block.data(), block.size());
-        return status;
-    }
-    core::KeyHash hash;
-    if (!core::keyHashOfBlock(block, hash))
-        return core::Status::OpenSslFailure;
-    std::memcpy(out, hash.data(), hash.size());
-    return status;
-}
 
 // Writes the output for modulus `n`, or says why there is none.
 core::Status writeFor(const BIGNUM *n, Output output, unsigned char *out)
@@ -160,6 +176,21 @@ core::Status fromPkey(const EVP_PKEY *key, Output output, unsigned char *out)
 }
 
 } // namespace
+
+core::Status capi::writeOf(core::Status status, const core::Block &block, Output output, unsigned char *out)
+{
+    if (status != core::Status::Written)
+        return status;
+    if (output == Output::Block) {
+        std::memcpy(out, block.data(), block.size());
+        return status;
+    }
+    core::KeyHash hash;
+    if (!core::keyHashOfBlock(block, hash))
+        return core::Status::OpenSslFailure;
+    std::memcpy(out, hash.data(), hash.size());
+    return status;
+}
 
 core::Status capi::fromFile(const core::NativePath &path, Output output, unsigned char *out, SystemReason &reason)
 {

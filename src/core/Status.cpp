@@ -18,7 +18,7 @@ constexpr auto kTooLongText = fixedText("the modulus is too long for a key hash 
 
 } // namespace
 
-const StatusInfo kStatusTable[kStatusCount] = {
+constexpr StatusInfo kStatusTable[kStatusCount] = {
     {Status::Written, "ok", "the output was written"},
     {Status::NullArgument, "null_argument", "a required argument is null"},
     {Status::CannotOpen, "cannot_open", "the file cannot be opened"},
@@ -29,12 +29,32 @@ const StatusInfo kStatusTable[kStatusCount] = {
     {Status::ModulusTooShort, "modulus_too_short", kTooShortText.c_str()},
     {Status::ModulusTooLong, "modulus_too_long", kTooLongText.c_str()},
     {Status::OpenSslFailure, "openssl", "OpenSSL failed or cannot be used"},
+    {Status::NoMatch, "no_match", "nothing in the tokens matches the URI"},
+    {Status::Ambiguous, "ambiguous", "the URI matches more than one key"},
+    {Status::TokenFailure, "token_failure", "the PKCS #11 module or token failed or did not answer"},
+    {Status::BadUri, "bad_uri", "not a usable pkcs11: URI"},
+    {Status::Unsupported, "unsupported", "PKCS #11 tokens cannot be used here"},
 };
+
+namespace {
+
+// Each entry sits at its own value, so that a status indexes the table.
+constexpr bool tableInOrder()
+{
+    for (std::size_t i = 0; i < kStatusCount; ++i)
+        if (static_cast<std::size_t>(kStatusTable[i].status) != i)
+            return false;
+    return true;
+}
+
+} // namespace
+
+static_assert(tableInOrder(), "kStatusTable lists the statuses in the order of their values");
 
 const StatusInfo &statusInfo(Status status)
 {
     const auto index = static_cast<std::size_t>(status);
-    return index < kStatusCount ? kStatusTable[index] : kStatusTable[kStatusCount - 1];
+    return kStatusTable[index < kStatusCount ? index : static_cast<std::size_t>(Status::OpenSslFailure)];
 }
 
 } // namespace core

@@ -22,10 +22,16 @@ enum class Status {
     Encrypted,        // the key is encrypted; no pass phrase is ever asked for
     ModulusTooShort,  // modulus not above 2^2020: Np does not fit its 160 bits
     ModulusTooLong,   // modulus over 2048 bits: it does not fit its field
-    OpenSslFailure    // OpenSSL failed, or cannot be used any more (after its cleanup)
+    OpenSslFailure,   // OpenSSL failed, or cannot be used any more (after its cleanup)
+    // Keys in PKCS #11 tokens, named by pkcs11: URIs.
+    NoMatch,          // no token, or no object in the tokens, matches the URI
+    Ambiguous,        // the URI matches objects of more than one key
+    TokenFailure,     // a module failed to load or answer, a login failed, or no answer in time
+    BadUri,           // not a pkcs11: URI that can be followed
+    Unsupported       // tokens cannot be used here: no p11-kit, or a build without them
 };
 
-constexpr std::size_t kStatusCount = 10;
+constexpr std::size_t kStatusCount = 15;
 
 struct StatusInfo {
     Status status;

@@ -4,7 +4,7 @@
 # C compiler sees the header), each in the version node VARNEL_C_<major>, and
 # nothing of the C++ run-time library, of OpenSSL or of the core; its SONAME
 # is libvarnel-c.so.<major>, and it needs neither Qt nor libTessik nor
-# libVarnel.
+# libVarnel, nor p11-kit.
 #   cmake -DNM=<nm> -DREADELF=<readelf> -DC_COMPILER=<cc> -DHEADER=<varnel.h>
 #         -DLIBRARY=<file> -DSONAME=<soname> -DVERSION_NODE=<node> -P ExportsTest.cmake
 cmake_minimum_required(VERSION 3.19)
@@ -50,6 +50,10 @@ string(REGEX MATCHALL "\\(NEEDED\\)[^[]*\\[[^]]*\\]" needed "${dynamic}")
 foreach(entry IN LISTS needed)
     if(entry MATCHES "\\[lib(Qt|Tessik|Varnel)")
         message(FATAL_ERROR "${LIBRARY} needs a library of Qt or of libVarnel's C++ side: ${entry}")
+    endif()
+    # p11-kit is opened at the first call that names a token, never linked.
+    if(entry MATCHES "\\[libp11-kit")
+        message(FATAL_ERROR "${LIBRARY} links p11-kit, which only a call that names a token may load: ${entry}")
     endif()
 endforeach()
 message(STATUS "${LIBRARY}: ${count} names (the node and ${expected}), SONAME ${SONAME}; needs ${needed}")

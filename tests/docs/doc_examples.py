@@ -26,7 +26,13 @@ the whole tree) is marked on the line before its fence, with the reason:
 
     <!-- doc-examples: skip (needs root) -->
 
-The comment does not show on the page, nor in a man page made from it.
+An example that needs programs that a machine may lack names them instead,
+and is run only where all of them are found on PATH (and otherwise reported
+as skipped, with the ones missing):
+
+    <!-- doc-examples: needs softhsm2-util cc -->
+
+The comments do not show on the page, nor in a man page made from them.
 
 A PAGE that is a Python file (.py) is a module, or a package's __init__.py:
 its docstrings' examples, which help() shows, run with doctest in this
@@ -47,6 +53,7 @@ import tempfile
 SHELL_INFOS = {"sh", "bash", "shell"}
 OUTPUT_INFOS = {"", "text"}
 SKIP = re.compile(r"<!--\s*doc-examples:\s*skip\b.*?-->")
+NEEDS = re.compile(r"<!--\s*doc-examples:\s*needs\s+(.*?)\s*-->")
 PRINTS = re.compile(r"(?:^|\s)#\s*prints\s(.*?)\s*$")
 # A fence, at any indentation (a block may sit in a list item); its info
 # string's first word is the language, also in pandoc's {.sh} form.
@@ -54,11 +61,12 @@ FENCE = re.compile(r"^(\s*)(`{3,}|~{3,})\s*\{?\.?([^`\s{}]*)[^`]*$")
 
 
 class Block:
-    def __init__(self, info, first_line, lines, skipped, follows_block):
+    def __init__(self, info, first_line, lines, skipped, needs, follows_block):
         self.info = info
         self.first_line = first_line  # number of the first line inside the fence
         self.lines = lines
         self.skipped = skipped
+        self.needs = needs  # programs the example runs only with
         self.follows_block = follows_block  # only blank lines since the previous block
 
 
@@ -88,7 +96,9 @@ def fenced_blocks(text):
             body.append(line[indent:] if line[:indent].strip() == "" else line.lstrip())
             i += 1
         first = i - len(body) + 1
-        blocks.append(Block(info, first, body, bool(SKIP.search(last_text)), blank_since_block))
+        needs = NEEDS.search(last_text)
+        blocks.append(Block(info, first, body, bool(SKIP.search(last_text)),
+                            needs.group(1).split() if needs else [], blank_since_block))
         i += 1
         last_text = ""
         blank_since_block = True
@@ -208,11 +218,16 @@ def run_page(page, args, failures):
         blocks = fenced_blocks(file.read())
     copy, environment = fresh_copy(page, args)
     ran = skipped = 0
+    missing_programs = []
     for index, block in enumerate(blocks):
         if block.info not in SHELL_INFOS:
             continue
         if block.skipped:
             skipped += 1
+            continue
+        missing = [name for name in block.needs if not shutil.which(name, path=environment["PATH"])]
+        if missing:
+            missing_programs.append(f"line {block.first_line}: no {', '.join(missing)}")
             continue
         ran += 1
         shown = None
@@ -223,6 +238,8 @@ def run_page(page, args, failures):
         if not run_block(page, block, shown, copy, environment, failures):
             break  # later examples may build on this one
     print(f"{page}: {ran} examples run, {skipped} marked to skip")
+    for line in missing_programs:
+        print(f"{page}: skipped for want of programs, {line}")
 
 
 def run_block(page, block, shown, copy, environment, failures):

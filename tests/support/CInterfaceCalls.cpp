@@ -55,6 +55,13 @@ Call pkeyCall(const EVP_PKEY *key)
     };
 }
 
+Call pkcs11Call(const std::string &uri)
+{
+    return [uri](bool block, unsigned char *out) {
+        return block ? varnel_key_block_pkcs11(uri.c_str(), out) : varnel_key_hash_pkcs11(uri.c_str(), out);
+    };
+}
+
 Outcome runBoth(const Call &call)
 {
     Outcome outcome;

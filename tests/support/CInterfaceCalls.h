@@ -24,6 +24,7 @@ Call pemCall(const void *pem, std::size_t length);
 Call derCall(const void *der, std::size_t length);
 Call modulusCall(const unsigned char *modulus, std::size_t length);
 Call pkeyCall(const EVP_PKEY *key);
+Call pkcs11Call(const std::string &uri);
 
 // The calls over a string's bytes; the string must outlive the call.
 inline Call pemCall(const std::string &pem) { return pemCall(pem.data(), pem.size()); }

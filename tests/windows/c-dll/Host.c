@@ -25,7 +25,8 @@
  *   hash-pem PATH       varnel_key_hash_pem on the file's bytes
  *   hash-der PATH       varnel_key_hash_der on the file's bytes
  *   hash-modulus HEX    varnel_key_hash_modulus on the bytes of HEX
- *   block-...           the same five for the key block
+ *   hash-pkcs11 URI     varnel_key_hash_pkcs11
+ *   block-...           the same six for the key block
  *
  * A key hash or block prints as upper-case hex, any other answer as
  * "status N". Everything is static: there is no heap without a C run-time.
@@ -371,7 +372,7 @@ static void print_version(void)
 static void print_nulls(void)
 {
     static const unsigned char byte = 0x30;
-    varnel_status s[18];
+    varnel_status s[20];
     int i;
     s[0] = api.varnel_key_hash_file(0, output);
     s[1] = api.varnel_key_hash_file("x", 0);
@@ -391,7 +392,9 @@ static void print_nulls(void)
     s[15] = api.varnel_key_block_modulus(0, 1, output);
     s[16] = api.varnel_key_block_pkey(0, output);
     s[17] = api.varnel_key_block_file("x", 0);
-    for (i = 0; i < 18; ++i) {
+    s[18] = api.varnel_key_hash_pkcs11(0, output);
+    s[19] = api.varnel_key_block_pkcs11("pkcs11:", 0);
+    for (i = 0; i < 20; ++i) {
         if (i)
             write_out(" ", 1);
         print_number((unsigned long)s[i]);
@@ -426,6 +429,8 @@ static int run_source(const char *source, const char *argument, int block)
             return 0;
         status = block ? api.varnel_key_block_modulus(modulus, (size_t)n, output)
                        : api.varnel_key_hash_modulus(modulus, (size_t)n, output);
+    } else if (same(source, "pkcs11")) {
+        status = block ? api.varnel_key_block_pkcs11(argument, output) : api.varnel_key_hash_pkcs11(argument, output);
     } else {
         return 0;
     }

@@ -30,6 +30,8 @@
     X(varnel_status, varnel_key_block_pkey, (const struct evp_pkey_st *key, unsigned char *block)) \
     X(varnel_status, varnel_key_hash_file_w, (const wchar_t *path, unsigned char *hash))         \
     X(varnel_status, varnel_key_block_file_w, (const wchar_t *path, unsigned char *block))       \
+    X(varnel_status, varnel_key_hash_pkcs11, (const char *uri, unsigned char *hash))             \
+    X(varnel_status, varnel_key_block_pkcs11, (const char *uri, unsigned char *block))           \
     X(const char *, varnel_version, (void))                                                      \
     X(const char *, varnel_build_date, (void))                                                   \
     X(int, varnel_version_number, (void))                                                        \

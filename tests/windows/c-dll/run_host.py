@@ -111,7 +111,10 @@ def script_and_expectations(folder, dll):
         ("bind", f"bound all {args.functions} functions of the header"),
         ("version", args.version),
         ("status-text\t99", "unknown status"),
-        ("nulls", " ".join(["1"] * 18)),
+        ("nulls", " ".join(["1"] * 20)),
+        # The DLLs read no tokens: VARNEL_ERR_UNSUPPORTED.
+        ("hash-pkcs11\tpkcs11:token=signing;object=firmware", "status 14"),
+        ("block-pkcs11\tpkcs11:token=signing;object=firmware", "status 14"),
         # Threads that end after a call, each ending its OpenSSL state.
         ("threads\t16", " ".join(["5"] * 16)),
     ]

@@ -57,7 +57,10 @@ def test_the_wheel_installs_offline_into_a_fresh_virtual_environment(tmp_path):
     for module in ("build", "setuptools", "wheel", "venv", "ensurepip"):
         if importlib.util.find_spec(module) is None:
             pytest.skip(f"no {module} for {sys.executable}")
-    offline = dict(os.environ, PIP_NO_INDEX="1", PIP_DISABLE_PIP_VERSION_CHECK="1")
+    # Without the source's module on PYTHONPATH: pip would take a varnel.egg-info
+    # there (a package build leaves one) for the module installed already.
+    offline = {name: value for name, value in os.environ.items() if name != "PYTHONPATH"}
+    offline.update(PIP_NO_INDEX="1", PIP_DISABLE_PIP_VERSION_CHECK="1")
     built = subprocess.run([sys.executable, str(SOURCE / "scripts" / "python-wheel.py"), str(tmp_path / "dist")],
                            env=offline, capture_output=True, text=True)
     assert built.returncode == 0, built.stdout + built.stderr

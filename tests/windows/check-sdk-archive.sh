@@ -90,7 +90,7 @@ done
 # Stripped, the shipped libVarnel.dll keeps its exports, version record,
 # manifest and imports.
 "$system_python" "$source/tests/windows/check_module.py" "$sdk/bin/libVarnel.dll" "$version" \
-    "$source/src/VarnelLib.manifest" "$source/src/libVarnel.map.in" >/dev/null ||
+    "$source/src/libvarnel/VarnelLib.manifest" "$source/src/libvarnel/libVarnel.map.in" >/dev/null ||
     fail "the archive's libVarnel.dll is not the module it should be"
 # And each varnel-c.dll its imports (system DLLs alone), exports and version record.
 for machine in i686:bin x86_64:bin64; do

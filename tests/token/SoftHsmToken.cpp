@@ -185,11 +185,11 @@ public:
     {
         CK_ULONG count = 0;
         check(f_->C_GetSlotList(CK_TRUE, nullptr, &count), "C_GetSlotList");
-        std::vector<CK_SLOT_ID> slots(count);
-        check(f_->C_GetSlotList(CK_TRUE, slots.data(), &count), "C_GetSlotList");
+        std::vector<CK_SLOT_ID> slotIds(count);
+        check(f_->C_GetSlotList(CK_TRUE, slotIds.data(), &count), "C_GetSlotList");
         for (CK_ULONG i = 0; i < count; ++i) {
             CK_TOKEN_INFO info;
-            check(f_->C_GetTokenInfo(slots[i], &info), "C_GetTokenInfo");
+            check(f_->C_GetTokenInfo(slotIds[i], &info), "C_GetTokenInfo");
             const bool initialized = info.flags & CKF_TOKEN_INITIALIZED;
             std::string tokenLabel(reinterpret_cast<const char *>(info.label), sizeof info.label);
             tokenLabel.erase(tokenLabel.find_last_not_of(' ') + 1);

@@ -194,7 +194,7 @@ public:
             std::string tokenLabel(reinterpret_cast<const char *>(info.label), sizeof info.label);
             tokenLabel.erase(tokenLabel.find_last_not_of(' ') + 1);
             if (label.empty() ? !initialized : initialized && tokenLabel == label)
-                return slots[i];
+                return slotIds[i];
         }
         throw std::runtime_error("no token " + label);
     }

@@ -263,6 +263,7 @@ def test_a_library_of_another_release_is_refused(monkeypatch, release, accepted)
     # The library is of release 1.0 here; the module says which release it was made for.
     found = varnel.version()
     assert found.startswith("1.0.")
+    file = varnel._library.load().file  # as the module found it: named, or by its SONAME
     monkeypatch.setattr(varnel._library, "__version__", release)
     monkeypatch.setattr(varnel._library, "loaded", None)
     if accepted:
@@ -272,7 +273,7 @@ def test_a_library_of_another_release_is_refused(monkeypatch, release, accepted)
         varnel.key_hash(KEYS / "rsa2048.pem")
     major, minor = release.split(".")[:2]
     assert str(raised.value) == (
-        f"{LIBRARY} is libVarnel's C library {found}, but this varnel module ({release}) needs release "
+        f"{file} is libVarnel's C library {found}, but this varnel module ({release}) needs release "
         f"{major}.{minor} or a later {major}.x: install the C library of its release, or name it in VARNEL_C_LIBRARY")
 
 

@@ -3,6 +3,7 @@
 // the public key block, the failures that name an input, and how files are
 // opened.
 
+#include "PemLines.h"
 #include "TestData.h"
 
 #if !defined(_WIN32)
@@ -37,6 +38,9 @@
 #endif
 
 namespace {
+
+using testdata::PemLines;
+using testdata::operator+;
 
 const char kRange[] = " (keys of 2021 to 2048 bits work)";
 
@@ -367,56 +371,6 @@ TEST(ToolReader, BundlesGiveEachCertificatesKeyWithItsSubject)
     }
 }
 
-namespace {
-
-// The 2048-bit test key's PEM block, cut into its lines.
-struct PemLines {
-    std::string begin;
-    std::vector<std::string> body;
-    std::string end;
-
-    explicit PemLines(const std::string &file)
-    {
-        std::string text = testdata::readFile(testdata::keyPath(file));
-        std::vector<std::string> lines;
-        for (std::size_t at = 0; at < text.size();) {
-            const std::size_t stop = text.find('\n', at);
-            lines.push_back(text.substr(at, stop - at));
-            at = stop + 1;
-        }
-        begin = lines.front();
-        end = lines.back();
-        body.assign(lines.begin() + 1, lines.end() - 1);
-    }
-
-    std::string joined() const
-    {
-        std::string all;
-        for (const std::string &line : body)
-            all += line;
-        return all;
-    }
-
-    // The block with `inside` as its lines between BEGIN and END.
-    std::string with(const std::vector<std::string> &inside, const std::string &beginLine = {},
-                     const std::string &endLine = {}) const
-    {
-        std::string text = (beginLine.empty() ? begin : beginLine) + "\n";
-        for (const std::string &line : inside)
-            text += line + "\n";
-        return text + (endLine.empty() ? end : endLine) + "\n";
-    }
-
-    std::string block() const { return with(body); }
-};
-
-std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string> &b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-} // namespace
 
 // The library's key sources read PEM "PUBLIC KEY" blocks with OpenSSL's own
 // reader, whose rules differ from the tool's. For each case the library gives

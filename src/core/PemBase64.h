@@ -20,11 +20,18 @@ namespace core {
 
 class PemBase64 {
 public:
-    // Starts again, writing into `out` (which it resizes as it goes).
-    void start(std::vector<unsigned char> &out);
+    // Starts again, writing into `out`, which it resizes as it goes;
+    // `mostLetters` is the most that the rest of the text holds, to size it
+    // once.
+    void start(std::vector<unsigned char> &out, std::size_t mostLetters);
 
     // The bytes of one more line, as the PEM reader keeps them.
     void feed(const unsigned char *text, std::size_t size);
+
+    // The same for a line that holds letters alone, in runs of eight, when
+    // no group is begun: false, with nothing taken, when the line holds
+    // anything else.
+    bool takeLetters(const unsigned char *text, std::size_t size);
 
     // Ends the decoding: true, with `out` cut to the decoded bytes, when the
     // base64 decodes.
@@ -36,7 +43,7 @@ public:
 private:
     enum class State { Reading, Ended, Failed };
 
-    void fail() { state_ = State::Failed; }
+    void reserve(std::size_t letters);
 
     std::vector<unsigned char> *out_ = nullptr;
     std::size_t written_ = 0;

@@ -32,16 +32,57 @@ struct Piece {
     std::size_t length;  // what BIO_gets returns: 0 at the end of the text
 };
 
+// A piece as sanitize_line leaves it, without the line feed that it adds.
+struct Line {
+    const unsigned char *data;
+    std::size_t size;
+    std::size_t text;  // up to its first zero byte: what OpenSSL's string functions see of it
+};
+
+// The first place of one byte value in a part of the text, for parts that
+// come one after another: the text is searched a window at a time, so that
+// a line costs no search of its own.
+class ByteFinder {
+public:
+    ByteFinder(unsigned char byte, const unsigned char *text, const unsigned char *end)
+        : byte_(byte), end_(end), searchedFrom_(text), searchedTo_(text)
+    {
+    }
+
+    // The first such byte in [from, to), or null. `from` never goes back.
+    const unsigned char *firstIn(const unsigned char *from, const unsigned char *to)
+    {
+        const bool known = from >= searchedFrom_ && (found_ ? found_ >= from : to <= searchedTo_);
+        if (!known) {
+            constexpr std::size_t kWindow = 4096;
+            const std::size_t wanted = std::max(static_cast<std::size_t>(to - from), kWindow);
+            searchedFrom_ = from;
+            searchedTo_ = from + std::min(wanted, static_cast<std::size_t>(end_ - from));
+            found_ = static_cast<const unsigned char *>(
+                std::memchr(from, byte_, static_cast<std::size_t>(searchedTo_ - from)));
+        }
+        return found_ && found_ < to ? found_ : nullptr;
+    }
+
+private:
+    unsigned char byte_;
+    const unsigned char *end_;
+    const unsigned char *searchedFrom_;
+    const unsigned char *searchedTo_;
+    const unsigned char *found_ = nullptr;  // the first in [searchedFrom_, searchedTo_), if any
+};
+
 class Pieces {
 public:
     Pieces(const unsigned char *text, std::size_t size, LineEnds lineEnds)
-        : text_(text), at_(text), end_(text + size), lineEnds_(lineEnds)
+        : text_(text), at_(text), end_(text + size), lineEnds_(lineEnds), zeros_('\0', text, end_),
+          colons_(':', text, end_)
     {
     }
 
     PemPlace place() const { return {static_cast<std::size_t>(at_ - text_), line_}; }
     const unsigned char *position() const { return at_; }
-    bool mayHoldZeroBytes() const { return lineEnds_ == LineEnds::AtLineFeed; }
+    std::size_t left() const { return static_cast<std::size_t>(end_ - at_); }
 
     Piece next()
     {
@@ -53,11 +94,44 @@ public:
         Piece piece{at_, taken};
         // A FILE stream's line ends at its first zero byte (fgets, strlen).
         if (lineEnds_ == LineEnds::AtZeroByte) {
-            if (const void *zero = std::memchr(at_, '\0', taken))
-                piece.length = static_cast<std::size_t>(static_cast<const unsigned char *>(zero) - at_);
+            if (const unsigned char *zero = zeros_.firstIn(at_, at_ + taken))
+                piece.length = static_cast<std::size_t>(zero - at_);
         }
         at_ += taken;
         return piece;
+    }
+
+    // The next line is 64 bytes and a line feed.
+    bool fullLineNext() const { return left() >= kFullLine && at_[kFullLine - 1] == '\n'; }
+    void skipFullLine()
+    {
+        at_ += kFullLine;
+        ++line_;
+    }
+
+    bool holdsColon(const Piece &piece) { return colons_.firstIn(piece.data, piece.data + piece.length) != nullptr; }
+
+    // sanitize_line: a byte-order mark off the first line that a search for
+    // a BEGIN line reads, and the trailing bytes up to the space.
+    Line sanitized(const Piece &piece, bool firstOfSearch)
+    {
+        const unsigned char *data = piece.data;
+        std::size_t size = piece.length;
+        if (firstOfSearch && size > sizeof kByteOrderMark
+            && std::memcmp(data, kByteOrderMark, sizeof kByteOrderMark) == 0) {
+            data += sizeof kByteOrderMark;
+            size -= sizeof kByteOrderMark;
+        }
+        // OpenSSL compares each byte as a char with ' ': where char is
+        // signed, bytes above 0x7F are cut off too.
+        while (size > 0 && static_cast<char>(data[size - 1]) <= ' ')
+            --size;
+        std::size_t text = size;
+        if (lineEnds_ == LineEnds::AtLineFeed) {
+            if (const unsigned char *zero = zeros_.firstIn(data, data + size))
+                text = static_cast<std::size_t>(zero - data);
+        }
+        return {data, size, text};
     }
 
 private:
@@ -66,34 +140,9 @@ private:
     const unsigned char *end_;
     LineEnds lineEnds_;
     std::size_t line_ = 1;
+    ByteFinder zeros_;
+    ByteFinder colons_;
 };
-
-// A piece as sanitize_line leaves it, without the line feed that it adds.
-struct Line {
-    const unsigned char *data;
-    std::size_t size;
-    std::size_t text;  // up to its first zero byte: what OpenSSL's string functions see of it
-};
-
-Line sanitized(const Piece &piece, bool firstOfSearch, bool mayHoldZeroBytes)
-{
-    const unsigned char *data = piece.data;
-    std::size_t size = piece.length;
-    if (firstOfSearch && size > sizeof kByteOrderMark && std::memcmp(data, kByteOrderMark, sizeof kByteOrderMark) == 0) {
-        data += sizeof kByteOrderMark;
-        size -= sizeof kByteOrderMark;
-    }
-    // OpenSSL compares each byte as a char with ' ': where char is signed,
-    // bytes above 0x7F are cut off too.
-    while (size > 0 && static_cast<char>(data[size - 1]) <= ' ')
-        --size;
-    std::size_t text = size;
-    if (mayHoldZeroBytes) {
-        if (const void *zero = std::memchr(data, '\0', size))
-            text = static_cast<std::size_t>(static_cast<const unsigned char *>(zero) - data);
-    }
-    return {data, size, text};
-}
 
 template <std::size_t N>
 bool startsWith(const Line &line, const char (&text)[N])
@@ -168,9 +217,20 @@ Body readBody(Pieces &pieces, ByteView label, PemBase64 &base64, std::vector<uns
     bool lastLineSeen = false;
     const unsigned char *const start = pieces.position();
     const unsigned char *blank = nullptr;
-    base64.start(der);
+    base64.start(der, pieces.left());
     PemPlace at;
     for (;;) {
+        // A line of 64 letters and its line feed, as nearly every line of a
+        // key is: no colon, no zero byte, nothing to cut, neither blank nor
+        // an END line, and as long as a line after a blank line must be.
+        if (header != Header::In && !lastLineSeen && pieces.fullLineNext()
+            && base64.takeLetters(pieces.position(), kFullLine - 1)) {
+            if (!(header == Header::After ? afterBlank : beforeBlank).add(kFullLine))
+                return brokenBody(PemBreak::TooLarge, pieces.place());
+            pieces.skipFullLine();
+            partial = false;
+            continue;
+        }
         at = pieces.place();
         const unsigned char *const pieceStart = pieces.position();
         const Piece piece = pieces.next();
@@ -180,16 +240,18 @@ Body readBody(Pieces &pieces, ByteView label, PemBase64 &base64, std::vector<uns
         // no blank line.
         const bool previousPartial = partial;
         partial = piece.length == kMostPerPiece && piece.data[kMostPerPiece - 1] != '\n';
-        if (header == Header::Maybe && std::memchr(piece.data, ':', piece.length))
+        // A line with a colon before a blank line makes the lines so far
+        // header lines. (A blank line holds none.)
+        if (header == Header::Maybe && pieces.holdsColon(piece))
             header = Header::In;
-        const Line line = sanitized(piece, false, pieces.mayHoldZeroBytes());
+        const Line line = pieces.sanitized(piece, false);
         if (line.size == 0) {
             if (!previousPartial) {
                 if (header == Header::After)
                     return brokenBody(PemBreak::SecondBlankLine, at);
                 header = Header::After;
                 blank = pieceStart;
-                base64.start(der);
+                base64.start(der, pieces.left());
             }
             continue;
         }
@@ -201,7 +263,7 @@ Body readBody(Pieces &pieces, ByteView label, PemBase64 &base64, std::vector<uns
         if (lastLineSeen)
             return brokenBody(PemBreak::LineAfterShortLine, at);
         // BIO_puts of the line as a C string: its line feed only when no zero
-        // byte cuts it short.
+        // byte cuts it short. Both header states write to the first stream.
         const std::size_t kept = line.text + (line.text == line.size ? 1 : 0);
         if (kept > 0 && !(header == Header::After ? afterBlank : beforeBlank).add(kept))
             return brokenBody(PemBreak::TooLarge, at);
@@ -239,7 +301,7 @@ std::string headerText(const unsigned char *start, const unsigned char *end, Lin
     std::string text;
     Pieces pieces(start, static_cast<std::size_t>(end - start), lineEnds);
     while (pieces.position() != end) {
-        const Line line = sanitized(pieces.next(), false, pieces.mayHoldZeroBytes());
+        const Line line = pieces.sanitized(pieces.next(), false);
         if (line.size == 0)
             continue;
         text.append(reinterpret_cast<const char *>(line.data), line.text);
@@ -279,7 +341,7 @@ PemReading readPublicKeyPem(const unsigned char *text, std::size_t size, LineEnd
                 reading.finding = PemFinding::NoBlock;
                 return reading;
             }
-            const Line line = sanitized(piece, first, pieces.mayHoldZeroBytes());
+            const Line line = pieces.sanitized(piece, first);
             if (isBeginLine(line)) {
                 label = labelOf(line);
                 break;

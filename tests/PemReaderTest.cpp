@@ -213,33 +213,18 @@ TEST(PemReader, TextAsOpenSslReadsIt)
 {
     const PemLines key("rsa2048.pem");
     const std::vector<std::string> &body = key.body;
-    const std::vector<std::string> firstTwo(body.begin(), body.begin() + 2);
-    const std::vector<std::string> rest(body.begin() + 2, body.end());
-    const std::vector<std::string> allButLast(body.begin(), body.end() - 1);
+    const std::vector<std::string> firstTwo = key.lines(0, 2);
+    const std::vector<std::string> rest = key.lines(2, body.size());
+    const std::vector<std::string> allButLast = key.lines(0, body.size() - 1);
     const std::string oneLine = key.joined();
     const std::string pem = key.block();
     const std::string bom = "\xEF\xBB\xBF";
     const std::string zero(1, '\0');
-    const auto spaced = [&](const std::string &sign) {
-        std::vector<std::string> lines;
-        for (const std::string &line : body)
-            lines.push_back(line.substr(0, line.size() / 2) + sign + line.substr(line.size() / 2));
-        return lines;
-    };
     const auto ended = [&](const std::string &sign) {
         std::vector<std::string> lines;
         for (const std::string &line : body)
             lines.push_back(line + sign);
         return lines;
-    };
-    const auto withLineEnds = [](const std::string &text, const std::string &lineEnd) {
-        std::string out;
-        for (const char c : text)
-            out += c == '\n' ? lineEnd : std::string(1, c);
-        return out;
-    };
-    const auto split = [&](std::size_t at) {
-        return std::vector<std::string>{oneLine.substr(0, at), oneLine.substr(at)};
     };
     const auto headers = [&](const std::vector<std::string> &lines) { return key.with(lines + body); };
     const std::string encryptedBody = "Proc-Type: 4,ENCRYPTED";
@@ -259,18 +244,18 @@ TEST(PemReader, TextAsOpenSslReadsIt)
         {"two byte-order marks", bom + bom + pem, A::NoKey, A::NoKey},
         {"a byte-order mark alone on the BEGIN line's place", bom + "\n" + pem, A::Key, A::Key},
         {"text before", "hello\nworld\n" + pem, A::Key, A::Key},
-        {"CR LF", withLineEnds(pem, "\r\n"), A::Key, A::Key},
-        {"CR alone", withLineEnds(pem, "\r"), A::NoKey, A::NoKey},
-        {"a CR inside a line of base64", key.with(spaced("\r")), A::Key, A::Key},
+        {"CR LF", testdata::withLineEnds(pem, "\r\n"), A::Key, A::Key},
+        {"CR alone", testdata::withLineEnds(pem, "\r"), A::NoKey, A::NoKey},
+        {"a CR inside a line of base64", key.with(key.spaced("\r")), A::Key, A::Key},
         {"base64 on one line", key.with({oneLine}), A::Key, A::Key},
-        {"a line of 253 bytes", key.with(split(253)), A::Key, A::Key},
-        {"a line of 254 bytes", key.with(split(254)), A::Key, A::Key},
-        {"a line of 255 bytes", key.with(split(255)), A::Key, A::Key},
-        {"spaces in the base64", key.with(spaced(" ")), A::Key, A::Key},
-        {"tabs in the base64", key.with(spaced("\t")), A::Key, A::Key},
-        {"a vertical tab in the base64", key.with(spaced("\v")), A::NoKey, A::NoKey},
-        {"a byte above 0x7F in the base64", key.with(spaced("\xC3")), A::NoKey, A::NoKey},
-        {"a zero byte in the base64", key.with(spaced(zero)), A::NoKey, A::NoKey},
+        {"a line of 253 bytes", key.with(key.split(253)), A::Key, A::Key},
+        {"a line of 254 bytes", key.with(key.split(254)), A::Key, A::Key},
+        {"a line of 255 bytes", key.with(key.split(255)), A::Key, A::Key},
+        {"spaces in the base64", key.with(key.spaced(" ")), A::Key, A::Key},
+        {"tabs in the base64", key.with(key.spaced("\t")), A::Key, A::Key},
+        {"a vertical tab in the base64", key.with(key.spaced("\v")), A::NoKey, A::NoKey},
+        {"a byte above 0x7F in the base64", key.with(key.spaced("\xC3")), A::NoKey, A::NoKey},
+        {"a zero byte in the base64", key.with(key.spaced(zero)), A::NoKey, A::NoKey},
         {"a zero byte at the end of each line of base64", key.with(ended(zero)), A::Key, A::Key},
         {"blanks after the BEGIN line", key.with(body, key.begin + " \t"), A::Key, A::Key},
         {"a byte above 0x7F after the BEGIN line", key.with(body, key.begin + "\xA0"), A::Key, A::Key},
@@ -316,7 +301,7 @@ TEST(PemReader, TextAsOpenSslReadsIt)
                                            "", "!!!!"}),
          A::NoKey, A::NoKey},
         {"a header line without a blank line", headers({"Comment: test key"}), A::NoKey, A::NoKey},
-        {"a colon in the base64", key.with(spaced(":")), A::NoKey, A::NoKey},
+        {"a colon in the base64", key.with(key.spaced(":")), A::NoKey, A::NoKey},
         {"a header line that a zero byte empties", headers({zero + "Comment: x", ""}), A::Key, A::NoKey},
         {"a blank line after the BEGIN line", key.with(std::vector<std::string>{""} + body), A::Key, A::Key},
         {"two blank lines after the BEGIN line", key.with(std::vector<std::string>{"", ""} + body), A::NoKey,

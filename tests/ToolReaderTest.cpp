@@ -381,28 +381,13 @@ TEST(ToolReader, AgreesWithTheLibrarysKeySources)
 {
     const PemLines key("rsa2048.pem");
     const std::vector<std::string> &body = key.body;
-    const std::vector<std::string> firstTwo(body.begin(), body.begin() + 2);
-    const std::vector<std::string> rest(body.begin() + 2, body.end());
-    const std::vector<std::string> allButLast(body.begin(), body.end() - 1);
+    const std::vector<std::string> firstTwo = key.lines(0, 2);
+    const std::vector<std::string> rest = key.lines(2, body.size());
+    const std::vector<std::string> allButLast = key.lines(0, body.size() - 1);
     const std::string oneLine = key.joined();
     const std::string pem = key.block();
     const std::string bom = "\xEF\xBB\xBF";
     const std::string rsa2048 = testdata::expectedHashOf("rsa2048.pem");
-    const auto spaced = [&](const std::string &sign) {
-        std::vector<std::string> lines;
-        for (const std::string &line : body)
-            lines.push_back(line.substr(0, line.size() / 2) + sign + line.substr(line.size() / 2));
-        return lines;
-    };
-    const auto withLineEnds = [](const std::string &text, const std::string &lineEnd) {
-        std::string out;
-        for (const char c : text)
-            out += c == '\n' ? lineEnd : std::string(1, c);
-        return out;
-    };
-    const auto split = [&](std::size_t at) {
-        return std::vector<std::string>{oneLine.substr(0, at), oneLine.substr(at)};
-    };
     enum Library { Reads, Refuses };
     enum Tool { Hashes, Fails };
     const struct {
@@ -416,17 +401,17 @@ TEST(ToolReader, AgreesWithTheLibrarysKeySources)
         {"a byte-order mark, then text", bom + "text\n" + pem, Reads, Hashes},
         {"two byte-order marks", bom + bom + pem, Refuses, Hashes},
         {"text before", "hello\nworld\n" + pem, Reads, Hashes},
-        {"CR LF", withLineEnds(pem, "\r\n"), Reads, Hashes},
-        {"CR alone", withLineEnds(pem, "\r"), Refuses, Fails},
+        {"CR LF", testdata::withLineEnds(pem, "\r\n"), Reads, Hashes},
+        {"CR alone", testdata::withLineEnds(pem, "\r"), Refuses, Fails},
         {"base64 on one line", key.with({oneLine}), Reads, Hashes},
-        {"a line of 253 bytes", key.with(split(253)), Reads, Hashes},
-        {"a line of 254 bytes", key.with(split(254)), Reads, Hashes},
-        {"a line of 255 bytes", key.with(split(255)), Reads, Hashes},
-        {"spaces in the base64", key.with(spaced(" ")), Reads, Hashes},
-        {"tabs in the base64", key.with(spaced("\t")), Reads, Hashes},
-        {"a vertical tab in the base64", key.with(spaced("\v")), Refuses, Fails},
-        {"a form feed in the base64", key.with(spaced("\f")), Refuses, Fails},
-        {"a zero byte in the base64", key.with(spaced(std::string(1, '\0'))), Refuses, Fails},
+        {"a line of 253 bytes", key.with(key.split(253)), Reads, Hashes},
+        {"a line of 254 bytes", key.with(key.split(254)), Reads, Hashes},
+        {"a line of 255 bytes", key.with(key.split(255)), Reads, Hashes},
+        {"spaces in the base64", key.with(key.spaced(" ")), Reads, Hashes},
+        {"tabs in the base64", key.with(key.spaced("\t")), Reads, Hashes},
+        {"a vertical tab in the base64", key.with(key.spaced("\v")), Refuses, Fails},
+        {"a form feed in the base64", key.with(key.spaced("\f")), Refuses, Fails},
+        {"a zero byte in the base64", key.with(key.spaced(std::string(1, '\0'))), Refuses, Fails},
         {"blanks after the BEGIN line", key.with(body, key.begin + " \t"), Reads, Hashes},
         {"a byte above 0x7F after the BEGIN line", key.with(body, key.begin + "\xA0"), Reads, Hashes},
         {"a control byte after the BEGIN line", key.with(body, key.begin + "\x01"), Reads, Hashes},

@@ -139,6 +139,13 @@ private:
         return Got::Read;
     }
 
+    // The header of a field in constructed form: a SEQUENCE, an explicit tag.
+    static Got constructed(const unsigned char *&p, long left, int tag, int tagClass, bool optional, Header &header)
+    {
+        const Got got = tagged(p, left, tag, tagClass, optional, header);
+        return got == Got::Read && !header.constructed ? Got::Refused : got;
+    }
+
     // A SEQUENCE of `count` fields, each read by `readField(index, p, left,
     // optional)`; bit i of `optionalFields` says that field i is OPTIONAL.
     // The last field is never taken for absent while content is left, and
@@ -150,11 +157,9 @@ private:
     {
         const unsigned char *p = in;
         Header header;
-        const Got got = tagged(p, left, V_ASN1_SEQUENCE, V_ASN1_UNIVERSAL, optional, header);
+        const Got got = constructed(p, left, V_ASN1_SEQUENCE, V_ASN1_UNIVERSAL, optional, header);
         if (got != Got::Read)
             return got;
-        if (!header.constructed)
-            return Got::Refused;
         bool endMarkOwed = header.indefinite;
         long length = header.length;
         int field = 0;
@@ -196,16 +201,15 @@ private:
     {
         const unsigned char *p = in;
         Header header;
-        const Got got = tagged(p, left, tag, V_ASN1_CONTEXT_SPECIFIC, optional, header);
+        const Got got = constructed(p, left, tag, V_ASN1_CONTEXT_SPECIFIC, optional, header);
         if (got != Got::Read)
             return got;
-        if (!header.constructed)
-            return Got::Refused;
         const unsigned char *start = p;
         if (readInner(p, header.length) != Got::Read)
             return Got::Refused;
-        const long left2 = header.length - sizeOf(start, p);
-        if (header.indefinite ? !ber::readEndOfContents(p, left2) : left2 != 0)
+        // The tag's content ends with the field, or at the end mark after it.
+        const long rest = header.length - sizeOf(start, p);
+        if (header.indefinite ? !ber::readEndOfContents(p, rest) : rest != 0)
             return Got::Refused;
         present = true;
         in = p;

@@ -30,6 +30,29 @@ struct PemLines {
         body.assign(lines.begin() + 1, lines.end() - 1);
     }
 
+    // Lines `from` to `to` (not included) of the body.
+    std::vector<std::string> lines(std::size_t from, std::size_t to) const
+    {
+        return std::vector<std::string>(body.begin() + static_cast<std::ptrdiff_t>(from),
+                                        body.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+
+    // The body's lines with `sign` in the middle of each.
+    std::vector<std::string> spaced(const std::string &sign) const
+    {
+        std::vector<std::string> out;
+        for (const std::string &line : body)
+            out.push_back(line.substr(0, line.size() / 2) + sign + line.substr(line.size() / 2));
+        return out;
+    }
+
+    // The base64 on two lines, the first of `at` characters.
+    std::vector<std::string> split(std::size_t at) const
+    {
+        const std::string all = joined();
+        return {all.substr(0, at), all.substr(at)};
+    }
+
     std::string joined() const
     {
         std::string all;
@@ -50,6 +73,15 @@ struct PemLines {
 
     std::string block() const { return with(body); }
 };
+
+// The text with each line feed replaced by `lineEnd`.
+inline std::string withLineEnds(const std::string &text, const std::string &lineEnd)
+{
+    std::string out;
+    for (const char c : text)
+        out += c == '\n' ? lineEnd : std::string(1, c);
+    return out;
+}
 
 inline std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string> &b)
 {

@@ -301,6 +301,8 @@ TEST(PemReader, TextAsOpenSslReadsIt)
                                            "", "!!!!"}),
          A::NoKey, A::NoKey},
         {"a header line without a blank line", headers({"Comment: test key"}), A::NoKey, A::NoKey},
+        {"a header line after lines of base64", key.with(body + std::vector<std::string>{"Comment: x", ""} + body),
+         A::NoKey, A::NoKey},
         {"a colon in the base64", key.with(key.spaced(":")), A::NoKey, A::NoKey},
         {"a header line that a zero byte empties", headers({zero + "Comment: x", ""}), A::Key, A::NoKey},
         {"a blank line after the BEGIN line", key.with(std::vector<std::string>{""} + body), A::Key, A::Key},
@@ -339,6 +341,8 @@ TEST(PemReader, TextAsOpenSslReadsIt)
         {"an END line of another label", key.with(body, {}, "-----END OTHER-----"), A::NoKey, A::NoKey},
         {"an EC key's PUBLIC KEY block first", ecKey + pem, A::NoKey, A::NoKey},
         {"a certificate first", certificate + pem, A::Key, A::Key},
+        {"'=' at the end of a line of 64 characters",
+         armored(testdata::readFile(testdata::keyPath("rsa2048.der")) + std::string(40, 'x')), A::Key, A::Key},
         {"bytes after the key in its block", armored(testdata::readFile(testdata::keyPath("rsa2048.der")) + "xyz"),
          A::Key, A::Key},
     };

@@ -12,6 +12,8 @@
 //                           libVarnel owes its hosts after every call.
 //   Library/FromBuffer      getKeyHashFromBinaryKey on the PEM buffer.
 //   C/Pem                   varnel_key_hash_pem on the same buffer.
+//   C/Der                   varnel_key_hash_der on the key's DER, the bytes
+//                           that the PEM buffer's base64 holds.
 //   Floor/EssentialModulus  N made from its 256 big-endian bytes, then the
 //                           division, the block and SHA-256 as above.
 //   C/Modulus               varnel_key_hash_modulus on those bytes.
@@ -94,6 +96,21 @@ RsaPtr readKey(const void *data, std::size_t size)
 {
     const BioPtr stream(BIO_new_mem_buf(data, static_cast<int>(size)));
     return RsaPtr(PEM_read_bio_RSA_PUBKEY(stream.get(), nullptr, nullptr, nullptr));
+}
+
+// The DER of the key: what the PEM block's base64 decodes to.
+const std::vector<unsigned char> &der()
+{
+    static const std::vector<unsigned char> bytes = [] {
+        const RsaPtr key = readKey(pem().data(), pem().size());
+        unsigned char *out = nullptr;
+        const int length = key ? i2d_RSA_PUBKEY(key.get(), &out) : -1;
+        if (length <= 0)
+            throw std::runtime_error("the benchmark key does not encode");
+        const OpenSslMemPtr<unsigned char> owned(out);
+        return std::vector<unsigned char>(out, out + length);
+    }();
+    return bytes;
 }
 
 const RSA *theKey()
@@ -241,6 +258,12 @@ bool cPem()
     return varnel_key_hash_pem(pem().data(), pem().size(), hash) == VARNEL_OK;
 }
 
+bool cDer()
+{
+    unsigned char hash[VARNEL_KEY_HASH_SIZE];
+    return varnel_key_hash_der(der().data(), der().size(), hash) == VARNEL_OK;
+}
+
 bool cModulus()
 {
     unsigned char hash[VARNEL_KEY_HASH_SIZE];
@@ -323,6 +346,7 @@ const Step kSteps[] = {
     {"Floor/EssentialRegistered", essentialRegisteredFloor},
     {"Library/FromBuffer", fromBuffer},
     {"C/Pem", cPem},
+    {"C/Der", cDer},
     {"Floor/EssentialModulus", essentialModulusFloor},
     {"C/Modulus", cModulus},
     {"Floor/FileEssential", fileEssentialFloor},

@@ -24,6 +24,7 @@ PAIRS = [
     ("getKeyHashFromBinaryKey", "Library/FromBuffer", "Floor/Essential", 1.01, 1.03, True),
     ("getKeyHashFromBinaryKey", "Library/FromBuffer", "Floor/EssentialRegistered", None, None, True),
     ("varnel_key_hash_pem", "C/Pem", "Floor/Essential", 1.01, 1.03, True),
+    ("varnel_key_hash_pem", "C/Pem", "C/Der", 1.10, None, False),
     ("varnel_key_hash_modulus", "C/Modulus", "Floor/EssentialModulus", 1.01, 1.03, True),
     ("getKeyHash", "Library/FromFile", "Floor/FileEssential", 1.05, 1.05, False),
     ("varnel_key_hash_file", "C/File", "Floor/FileEssential", None, None, False),
@@ -34,11 +35,12 @@ FLOORS = {
     "Floor/Essential": "essential work from PEM",
     "Floor/EssentialRegistered": "essential work from PEM and the cipher registration",
     "Floor/EssentialModulus": "essential work from the modulus",
+    "C/Der": "the same key from its DER (varnel_key_hash_der)",
     "Floor/FileEssential": "the key file read, then the essential work",
     "Part/KeyHashRegistered": "essential hash of a parsed key and the cipher registration",
 }
 STEPS = ["Floor/BareRead", "Floor/Essential", "Floor/EssentialRegistered", "Library/FromBuffer", "C/Pem",
-         "Floor/EssentialModulus", "C/Modulus", "Floor/FileEssential", "Library/FromFile", "C/File",
+         "C/Der", "Floor/EssentialModulus", "C/Modulus", "Floor/FileEssential", "Library/FromFile", "C/File",
          "Library/Generate", "Part/KeyHash", "Part/KeyHashRegistered", "Part/Registration", "Part/OpenSslReady",
          "Part/KeyHashText", "Part/Division", "Part/BlockAndDigest"]
 

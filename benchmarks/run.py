@@ -28,7 +28,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # The steps whose instructions are counted on one thread, and the calls and
 # floors among them that are counted again with one thread a core.
 COUNTED_STEPS = ["Floor/BareRead", "Floor/Essential", "Floor/EssentialRegistered", "Library/FromBuffer", "C/Pem",
-                 "Floor/EssentialModulus", "C/Modulus", "Floor/FileEssential", "Library/FromFile", "C/File",
+                 "C/Der", "Floor/EssentialModulus", "C/Modulus", "Floor/FileEssential", "Library/FromFile", "C/File",
                  "Library/Generate", "Part/KeyHash", "Part/KeyHashRegistered", "Part/Registration",
                  "Part/OpenSslReady", "Part/KeyHashText"]
 COUNTED_ACROSS_THREADS = ["Floor/Essential", "Floor/EssentialRegistered", "Library/FromBuffer", "C/Pem",

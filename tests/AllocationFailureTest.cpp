@@ -377,10 +377,9 @@ TEST(AllocationFailure, KeyHashBufferFailurePassesOutAfterReleasingEverything)
 }
 
 // Every function of the C interface, over a key that has a hash: each point
-// gives the hash or VARNEL_ERR_OPENSSL. OpenSSL's own readers cannot tell
-// their caller that memory ran out, so for PEM text and DER a failure inside
-// them may read as no key; past them, and for a modulus or a key object, a
-// failure is always VARNEL_ERR_OPENSSL.
+// gives the hash or VARNEL_ERR_OPENSSL. None reads through OpenSSL's readers
+// (which cannot tell their caller that memory ran out), so no failure can
+// pass for a key that is not there.
 TEST(AllocationFailure, CInterfaceGivesTheHashOrTheOpenSslStatus)
 {
 #if defined(_WIN32)
@@ -406,13 +405,12 @@ TEST(AllocationFailure, CInterfaceGivesTheHashOrTheOpenSslStatus)
     const struct {
         const char *what;
         testcapi::Call call;
-        bool readerInside;  // OpenSSL's reader may take a failure for no key
     } cases[] = {
-        {"file", testcapi::fileCall(path), true},
-        {"PEM", testcapi::pemCall(pem), true},
-        {"DER", testcapi::derCall(der), true},
-        {"modulus", testcapi::modulusCall(modulus.data(), modulus.size()), false},
-        {"key object", testcapi::pkeyCall(key.get()), false},
+        {"file", testcapi::fileCall(path)},
+        {"PEM", testcapi::pemCall(pem)},
+        {"DER", testcapi::derCall(der)},
+        {"modulus", testcapi::modulusCall(modulus.data(), modulus.size())},
+        {"key object", testcapi::pkeyCall(key.get())},
     };
     for (const auto &c : cases) {
         for (const bool block : {false, true}) {
@@ -429,13 +427,8 @@ TEST(AllocationFailure, CInterfaceGivesTheHashOrTheOpenSslStatus)
                     return "WRONG: written with status " + std::to_string(status);
                 if (status == VARNEL_ERR_OPENSSL)
                     return "OpenSSL status";
-                if (status == VARNEL_ERR_NO_RSA_KEY && c.readerInside)
-                    return "no key";
                 return "WRONG status " + std::to_string(status);
             };
-            // OpenSSL's PEM reader keeps a few blocks for good the first time
-            // that some of its failure points are reached: a first pass takes that.
-            failEachAllocationOf(call);
             const Injection injection = failEachAllocationOf(call);
             std::cout << "C interface " << c.what << (block ? " block: " : " hash: ") << injection.summary()
                       << std::endl;

@@ -3,6 +3,7 @@
 // the public key block, the failures that name an input, and how files are
 // opened.
 
+#include "PemLines.h"
 #include "TestData.h"
 
 #if !defined(_WIN32)
@@ -38,6 +39,9 @@
 #endif
 
 namespace {
+
+using testdata::PemLines;
+using testdata::operator+;
 
 const char kRange[] = " (keys of 2021 to 2048 bits work)";
 
@@ -441,56 +445,6 @@ TEST(ToolReader, BerSubjectPublicKeyInfosGiveTheCInterfacesKey)
     }
 }
 
-namespace {
-
-// The 2048-bit test key's PEM block, cut into its lines.
-struct PemLines {
-    std::string begin;
-    std::vector<std::string> body;
-    std::string end;
-
-    explicit PemLines(const std::string &file)
-    {
-        std::string text = testdata::readFile(testdata::keyPath(file));
-        std::vector<std::string> lines;
-        for (std::size_t at = 0; at < text.size();) {
-            const std::size_t stop = text.find('\n', at);
-            lines.push_back(text.substr(at, stop - at));
-            at = stop + 1;
-        }
-        begin = lines.front();
-        end = lines.back();
-        body.assign(lines.begin() + 1, lines.end() - 1);
-    }
-
-    std::string joined() const
-    {
-        std::string all;
-        for (const std::string &line : body)
-            all += line;
-        return all;
-    }
-
-    // The block with `inside` as its lines between BEGIN and END.
-    std::string with(const std::vector<std::string> &inside, const std::string &beginLine = {},
-                     const std::string &endLine = {}) const
-    {
-        std::string text = (beginLine.empty() ? begin : beginLine) + "\n";
-        for (const std::string &line : inside)
-            text += line + "\n";
-        return text + (endLine.empty() ? end : endLine) + "\n";
-    }
-
-    std::string block() const { return with(body); }
-};
-
-std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string> &b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-} // namespace
 
 // The library's key sources read PEM "PUBLIC KEY" blocks with OpenSSL's own
 // reader, whose rules differ from the tool's. For each case the library gives
@@ -501,22 +455,13 @@ TEST(ToolReader, AgreesWithTheLibrarysKeySources)
 {
     const PemLines key("rsa2048.pem");
     const std::vector<std::string> &body = key.body;
-    const std::vector<std::string> firstTwo(body.begin(), body.begin() + 2);
-    const std::vector<std::string> rest(body.begin() + 2, body.end());
-    const std::vector<std::string> allButLast(body.begin(), body.end() - 1);
+    const std::vector<std::string> firstTwo = key.lines(0, 2);
+    const std::vector<std::string> rest = key.lines(2, body.size());
+    const std::vector<std::string> allButLast = key.lines(0, body.size() - 1);
     const std::string oneLine = key.joined();
     const std::string pem = key.block();
     const std::string bom = "\xEF\xBB\xBF";
     const std::string rsa2048 = testdata::expectedHashOf("rsa2048.pem");
-    const auto spaced = [&](const std::string &sign) {
-        std::vector<std::string> lines;
-        for (const std::string &line : body)
-            lines.push_back(line.substr(0, line.size() / 2) + sign + line.substr(line.size() / 2));
-        return lines;
-    };
-    const auto split = [&](std::size_t at) {
-        return std::vector<std::string>{oneLine.substr(0, at), oneLine.substr(at)};
-    };
     enum Library { Reads, Refuses };
     enum Tool { Hashes, Fails };
     const struct {
@@ -533,14 +478,14 @@ TEST(ToolReader, AgreesWithTheLibrarysKeySources)
         {"CR LF", testdata::withLineEnds(pem, "\r\n"), Reads, Hashes},
         {"CR alone", testdata::withLineEnds(pem, "\r"), Refuses, Fails},
         {"base64 on one line", key.with({oneLine}), Reads, Hashes},
-        {"a line of 253 bytes", key.with(split(253)), Reads, Hashes},
-        {"a line of 254 bytes", key.with(split(254)), Reads, Hashes},
-        {"a line of 255 bytes", key.with(split(255)), Reads, Hashes},
-        {"spaces in the base64", key.with(spaced(" ")), Reads, Hashes},
-        {"tabs in the base64", key.with(spaced("\t")), Reads, Hashes},
-        {"a vertical tab in the base64", key.with(spaced("\v")), Refuses, Fails},
-        {"a form feed in the base64", key.with(spaced("\f")), Refuses, Fails},
-        {"a zero byte in the base64", key.with(spaced(std::string(1, '\0'))), Refuses, Fails},
+        {"a line of 253 bytes", key.with(key.split(253)), Reads, Hashes},
+        {"a line of 254 bytes", key.with(key.split(254)), Reads, Hashes},
+        {"a line of 255 bytes", key.with(key.split(255)), Reads, Hashes},
+        {"spaces in the base64", key.with(key.spaced(" ")), Reads, Hashes},
+        {"tabs in the base64", key.with(key.spaced("\t")), Reads, Hashes},
+        {"a vertical tab in the base64", key.with(key.spaced("\v")), Refuses, Fails},
+        {"a form feed in the base64", key.with(key.spaced("\f")), Refuses, Fails},
+        {"a zero byte in the base64", key.with(key.spaced(std::string(1, '\0'))), Refuses, Fails},
         {"blanks after the BEGIN line", key.with(body, key.begin + " \t"), Reads, Hashes},
         {"a byte above 0x7F after the BEGIN line", key.with(body, key.begin + "\xA0"), Reads, Hashes},
         {"a control byte after the BEGIN line", key.with(body, key.begin + "\x01"), Reads, Hashes},

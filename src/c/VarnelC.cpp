@@ -9,8 +9,9 @@
 #include "NativePath.h"
 #include "OpenSslOwners.h"
 #include "OpenSslReady.h"
-#include "PemPublicKey.h"
+#include "PemReader.h"
 #include "PublicKeyBlock.h"
+#include "RsaKeyDer.h"
 #include "Status.h"
 
 #include "VarnelBuildDate.h"
@@ -80,18 +81,25 @@ core::Status writeFor(const BIGNUM *n, Output output, unsigned char *out)
     return writeOf(status, block, output, out);
 }
 
-core::Status writeForRsa(const RSA *rsa, Output output, unsigned char *out)
+// Writes the output for a modulus given as its big-endian bytes.
+core::Status writeForModulus(core::ByteView modulus, Output output, unsigned char *out)
 {
-    const BIGNUM *n = nullptr;
-    RSA_get0_key(rsa, &n, nullptr, nullptr);
-    return n ? writeFor(n, output, out) : core::Status::NoRsaKey;
+    core::Block block;
+    const core::Status status = core::blockOfModulusBytes(modulus.data, modulus.size, block);
+    return writeOf(status, block, output, out);
 }
 
-core::Status fromPemRead(core::PemRead read, Output output, unsigned char *out)
+// The output for the first PUBLIC KEY block of a text, read by the core's
+// reader, which takes what OpenSSL's PEM reader takes.
+core::Status fromPemText(const void *text, std::size_t size, core::LineEnds lineEnds, Output output,
+                         unsigned char *out)
 {
-    if (read.status != core::Status::Written)
-        return read.status;
-    return writeForRsa(read.key.get(), output, out);
+    core::KeyBuffers buffers;
+    const core::PemReading reading =
+        core::readPublicKeyPem(static_cast<const unsigned char *>(text), size, lineEnds, buffers);
+    if (reading.finding != core::PemFinding::Key)
+        return core::statusOf(reading);
+    return writeForModulus(reading.key.modulus, output, out);
 }
 
 // The rule for the bytes of an input: a null pointer is missing only where
@@ -123,7 +131,7 @@ core::Status fromPem(const void *pem, std::size_t length, Output output, unsigne
         return core::Status::OpenSslFailure;
     if (length == 0) // an empty input, whose pointer may be null
         return core::Status::NoRsaKey;
-    return fromPemRead(core::readPemPublicKey(pem, length, core::KeyObject::ReadersOwn), output, out);
+    return fromPemText(pem, length, core::LineEnds::AtLineFeed, output, out);
 }
 
 core::Status fromDer(const void *der, std::size_t length, Output output, unsigned char *out)
@@ -134,10 +142,12 @@ core::Status fromDer(const void *der, std::size_t length, Output output, unsigne
         return core::Status::OpenSslFailure;
     if (length == 0)
         return core::Status::NoRsaKey;
-    const RsaPtr rsa = core::readDerPublicKey(static_cast<const unsigned char *>(der), length);
-    if (!rsa)
+    // The structure tells its own length, which must be that of the bytes.
+    core::KeyBuffers buffers;
+    const core::RsaKeyDer key = core::readRsaKeyDer(static_cast<const unsigned char *>(der), length, buffers);
+    if (key.finding != core::DerFinding::RsaKey || key.length != length)
         return core::Status::NoRsaKey;
-    return writeForRsa(rsa.get(), output, out);
+    return writeForModulus(key.modulus, output, out);
 }
 
 core::Status fromModulus(const unsigned char *modulus, std::size_t length, Output output, unsigned char *out)
@@ -171,7 +181,10 @@ core::Status fromPkey(const EVP_PKEY *key, Output output, unsigned char *out)
     return writeFor(n, output, out);
 #else
     const RSA *rsa = EVP_PKEY_get0_RSA(const_cast<EVP_PKEY *>(key));
-    return rsa ? writeForRsa(rsa, output, out) : core::Status::NoRsaKey;
+    const BIGNUM *n = nullptr;
+    if (rsa)
+        RSA_get0_key(rsa, &n, nullptr, nullptr);
+    return n ? writeFor(n, output, out) : core::Status::NoRsaKey;
 #endif
 }
 
@@ -208,9 +221,8 @@ core::Status capi::fromFile(const core::NativePath &path, Output output, unsigne
         return core::Status::NoRsaKey;
     if (!core::openSslReady())
         return core::Status::OpenSslFailure;
-    return fromPemRead(core::readPemPublicKeyAsFileStream(file.bytes.data(), file.bytes.size(),
-                                                          core::KeyObject::ReadersOwn),
-                       output, out);
+    // A key file is read as a FILE stream gives its lines.
+    return fromPemText(file.bytes.data(), file.bytes.size(), core::LineEnds::AtZeroByte, output, out);
 }
 
 extern "C" {

@@ -8,23 +8,13 @@
 // gives them or as its stream over a C library FILE does: that is how the
 // PEM reader reads a key file.
 
+#include "LineEnds.h"
 #include "OpenSslOwners.h"
 
 #include <cstddef>
 
 namespace varnel {
 namespace core {
-
-// Where a line that BIO_gets gives ends.
-enum class LineEnds {
-    // At its line feed, as a memory stream gives it.
-    AtLineFeed,
-    // At its first zero byte, as a stream over a FILE gives it: OpenSSL reads
-    // the line with fgets and takes its length with strlen, so a line that
-    // starts with a zero byte reads as the end of the text. The bytes after
-    // the zero, up to the line feed, are consumed all the same.
-    AtZeroByte
-};
 
 class ByteStream {
 public:

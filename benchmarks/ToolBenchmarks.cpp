@@ -13,7 +13,7 @@
 // (the bench preset's target varnel_tool_bench_report) makes them, runs this
 // program and prints the table.
 
-#include "KeyHasher.h"
+#include "hashing/KeyHasher.h"
 
 #include <KeyHashHelper.h>
 

@@ -6,7 +6,7 @@
 #include "TestData.h"
 #include "ToolRun.h"
 
-#include "OptionTable.h"
+#include "command/OptionTable.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,10 @@
 #include "Process.h"
 #endif
 
-#include <FileNames.h>
+#include "hashing/KeyHasher.h"
+#include "system/FileNames.h"
+
 #include <KeyHashHelper.h>
-#include <KeyHasher.h>
 #include <varnel.h>
 
 #include <gtest/gtest.h>

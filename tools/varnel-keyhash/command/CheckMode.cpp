@@ -1,0 +1,248 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "command/CheckMode.h"
+
+#include "check/CheckFileLines.h"
+#include "check/CheckLines.h"
+#include "check/ListedKeys.h"
+#include "hashing/KeyOutcome.h"
+#include "output/Output.h"
+#include "system/Console.h"
+#include "system/FileNames.h"
+#include "system/InputFile.h"
+#include "system/NameEscaping.h"
+
+#include "KeyHashLayout.h"
+
+#include <string>
+
+namespace varnel {
+namespace {
+
+struct Counts {
+    int properLines = 0;
+    int malformed = 0;
+    int unreadable = 0;
+    int mismatched = 0;
+    int verified = 0;
+};
+
+// The counts in sha256sum's words, on standard error.
+void reportCounts(const Counts &counts)
+{
+    if (counts.malformed > 0)
+        reportError("WARNING: " + std::to_string(counts.malformed)
+                    + (counts.malformed == 1 ? " line is" : " lines are") + " improperly formatted");
+    if (counts.unreadable > 0)
+        reportError("WARNING: " + std::to_string(counts.unreadable)
+                    + (counts.unreadable == 1 ? " listed file" : " listed files") + " could not be read");
+    if (counts.mismatched > 0)
+        reportError("WARNING: " + std::to_string(counts.mismatched)
+                    + (counts.mismatched == 1 ? " computed checksum" : " computed checksums")
+                    + " did NOT match");
+}
+
+// A name as check mode shows it: escaped, after a backslash, when it holds
+// a line end, as sha256sum shows it.
+std::string shownName(const std::string &name)
+{
+    if (name.find_first_of("\n\r") == std::string::npos)
+        return name;
+    return "\\" + escapeName(name);
+}
+
+class Checker {
+public:
+    Checker(const ToolOptions &options, Output &out)
+        : options_(options), out_(out), parser_(options.zero),
+          cache_([this](const QString &file, std::size_t checked) { warnUnchecked(file, checked); })
+    {
+    }
+
+    // Checks one check file; false when anything in it failed.
+    bool checkFile(const QString &checkFile)
+    {
+        const std::string checkName = quotedName(nameBytes(checkFile));
+        InputFile file;
+        const ReadFailure failure = file.open(checkFile, CheckFileLines::kMaxSize);
+        if (failure) {
+            // A check file that cannot be opened is told in sha256sum's
+            // words: the system's reason alone.
+            reportError(checkName + ": " + systemReason(failure, CheckFileLines::kMaxSize, "check file"));
+            return false;
+        }
+        CheckFileLines lines(file, options_.zero);
+        const CheckFileLines::Start start = lines.start();
+        switch (start) {
+        case CheckFileLines::Start::Text:
+            break;
+        case CheckFileLines::Start::Utf16LittleEndian:
+        case CheckFileLines::Start::Utf16BigEndian:
+            reportError(checkName + ": is UTF-16 text ("
+                        + (start == CheckFileLines::Start::Utf16LittleEndian ? "little" : "big")
+                        + "-endian, as PowerShell 5.1 writes files), which is not read: write it as UTF-8");
+            return false;
+        case CheckFileLines::Start::Failed:
+            reportError(checkName + ": " + lines.failure());
+            return false;
+        }
+        parser_.setZero(lines.zero());
+        const bool fromStandardInput = checkFile == QLatin1String("-");
+
+        Counts counts;
+        std::string line;
+        std::size_t lineNumber = 0;
+        bool readAll = true;
+        for (bool more = true; more;) {
+            switch (lines.next(line)) {
+            case CheckFileLines::Next::End:
+                more = false;
+                continue;
+            case CheckFileLines::Next::Failed:
+                reportError(checkName + ": " + lines.failure());
+                readAll = false;
+                more = false;
+                continue;
+            case CheckFileLines::Next::TooLong:
+                ++lineNumber;
+                malformedLine(checkName, lineNumber, counts);
+                continue;
+            case CheckFileLines::Next::Line:
+                ++lineNumber;
+                break;
+            }
+            // One check file serves Windows and Linux: CR LF ends a line too.
+            if (!lines.zero() && !line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (isCommentOrEmpty(line, lines.zero()))
+                continue;
+            CheckLine parsed;
+            // A listed "-" is standard input, which the list itself is then.
+            if (!parser_.parse(line, parsed) || (fromStandardInput && parsed.name == "-")) {
+                malformedLine(checkName, lineNumber, counts);
+                continue;
+            }
+            ++counts.properLines;
+            checkKey(parsed, counts);
+        }
+        cache_.tellUncheckedKeys();
+
+        if (counts.properLines == 0) {
+            if (readAll)
+                reportError(checkName + ": no properly formatted key hash lines found");
+            return false;
+        }
+        if (!options_.status)
+            reportCounts(counts);
+        const bool anyChecked = counts.verified + counts.mismatched + counts.unreadable > 0;
+        if (options_.ignoreMissing && !anyChecked) {
+            if (!options_.status)
+                reportError(checkName + ": no file was verified");
+            return false;
+        }
+        return readAll && counts.unreadable == 0 && counts.mismatched == 0
+               && !(options_.strict && counts.malformed > 0);
+    }
+
+private:
+    void malformedLine(const std::string &checkName, std::size_t lineNumber, Counts &counts)
+    {
+        ++counts.malformed;
+        if (options_.warn)
+            reportError(checkName + ": " + std::to_string(lineNumber) + ": improperly formatted key hash line");
+    }
+
+    void warning(const QString &file, const std::string &text)
+    {
+        if (!options_.status)
+            reportError(quotedName(nameBytes(file)) + ": warning: " + text);
+    }
+
+    void warnUnchecked(const QString &file, std::size_t checked)
+    {
+        warning(file, checked == 1 ? std::string("holds more than one RSA key; only the first is checked")
+                                   : "holds more RSA keys than the first " + std::to_string(checked)
+                                         + ", which are checked");
+    }
+
+    void checkKey(const CheckLine &line, Counts &counts)
+    {
+        std::size_t keyIndex = 0;
+        const QString file = listedFile(nameFromBytes(line.name), keyIndex);
+        // A zero-ended name with a line feed that names no file may be lines
+        // of a file that mixes line ends: it is told of, not passed over.
+        const bool mayHideLines = parser_.zero() && line.name.find('\n') != std::string::npos;
+        if (options_.ignoreMissing && !mayHideLines && file != QLatin1String("-") && !fileExists(file))
+            return;
+
+        // The -o file is not read: its report would replace it.
+        InputOutcome outputFile;
+        const bool isOutput = file != QLatin1String("-") && out_.isTarget(fileIdentity(file));
+        if (isOutput)
+            outputFile.failure = "is the output file, which is not read";
+        const InputOutcome &input = isOutput ? outputFile : cache_.keysOf(file);
+        std::string failure = input.failure;
+        const KeyHashOutcome *key = nullptr;
+        if (failure.empty()) {
+            if (keyIndex < input.keys.size()) {
+                key = &input.keys[keyIndex];
+                failure = key->failure;
+                cache_.checked(file, keyIndex);
+            } else {
+                failure = "holds no RSA key number " + std::to_string(keyIndex + 1);
+            }
+        }
+        if (!failure.empty()) {
+            ++counts.unreadable;
+            if (!options_.status) {
+                reportError(quotedName(line.name) + ": " + failure);
+                out_.text(shownName(line.name) + ": FAILED open or read\n");
+            }
+            return;
+        }
+        if (keyIndex == 0 && !input.libraryWarning.empty())
+            warning(file, input.libraryWarning);
+
+        const bool isBlock = line.expected.size() == 2u * layout::kBlockSize;
+        const std::string actual = isBlock ? hexDigits(key->block.data(), key->block.size())
+                                           : hexDigits(key->hash.data(), key->hash.size());
+        if (actual == line.expected) {
+            ++counts.verified;
+            if (!options_.quiet && !options_.status)
+                out_.text(shownName(line.name) + ": OK\n");
+        } else {
+            ++counts.mismatched;
+            if (!options_.status)
+                out_.text(shownName(line.name) + ": FAILED\n");
+        }
+    }
+
+    const ToolOptions &options_;
+    Output &out_;
+    // One parser for the run: the form of the first line holds for all.
+    CheckLineParser parser_;
+    KeyFileCache cache_;
+};
+
+} // namespace
+
+int runCheckMode(const ToolOptions &options)
+{
+    Output out(options.output);
+    std::string why;
+    if (!out.open(why)) {
+        reportError(why);
+        return 1;
+    }
+    Checker checker(options, out);
+    bool allMatched = true;
+    for (const QString &checkFile : options.files)
+        allMatched = checker.checkFile(checkFile) && allMatched;
+    // The report is the result of the check, whatever it found.
+    if (!out.finish(/*keep=*/true, why)) {
+        reportError(why);
+        return 1;
+    }
+    return allMatched ? 0 : 1;
+}
+
+} // namespace varnel

@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "command/HashMode.h"
+
+#include "hashing/KeyHasher.h"
+#include "output/Output.h"
+#include "output/OutputForms.h"
+#include "system/Console.h"
+#include "system/FileNames.h"
+#include "system/NameEscaping.h"
+
+#include <VarnelLib.h>
+
+namespace varnel {
+namespace {
+
+// The key hash, or the block with --block, as hex digits.
+std::string valueHex(const KeyHashOutcome &key, bool block)
+{
+    if (block)
+        return hexDigits(key.block.data(), key.block.size());
+    return hexDigits(key.hash.data(), key.hash.size());
+}
+
+// A key without a key hash: its modulus is too short or too long.
+bool hasNoKeyHash(const KeyHashOutcome &key)
+{
+    return key.status == core::Status::ModulusTooShort || key.status == core::Status::ModulusTooLong;
+}
+
+// " (certificate SUBJECT)" for a key that a certificate holds; nothing
+// for another.
+std::string certificateOf(const KeyHashOutcome &key)
+{
+    return key.subject.empty() ? std::string() : " (certificate " + key.subject + ")";
+}
+
+class HashRun {
+public:
+    HashRun(const ToolOptions &options, Output &out) : options_(options), out_(out) {}
+
+    // Writes the keys of one FILE; false when any failed.
+    bool file(const QString &file)
+    {
+        const std::string name = nameBytes(file);
+        const InputOutcome input = hashKeyFile(file, options_.all);
+        if (!input.failure.empty()) {
+            refuse(file, 0, nullptr, input.status, input.failure, false);
+            return false;
+        }
+        bool allHashed = true;
+        std::size_t written = 0;
+        std::size_t skipped = 0;
+        for (std::size_t i = 0; i < input.keys.size(); ++i) {
+            const KeyHashOutcome &key = input.keys[i];
+            if (!key.failure.empty()) {
+                const bool skip = options_.skipUnhashable && hasNoKeyHash(key);
+                refuse(file, i + 1, &key, key.status, key.failure, skip);
+                if (skip)
+                    ++skipped;
+                else
+                    allHashed = false;
+                continue;
+            }
+            writeKey(file, i + 1, key);
+            ++written;
+        }
+        if (input.moreKeys) {
+            const std::string first = certificateOf(input.keys.front());
+            reportError(quotedName(name) + ": warning: holds more than one RSA key; the first" + first
+                        + (written > 0 ? " is hashed (--all hashes each)"
+                                       : " has no key hash and the others are not tried (--all hashes each)"));
+        }
+        if (!input.libraryWarning.empty())
+            reportError(quotedName(name) + ": warning: " + input.libraryWarning);
+        if (written == 0 && skipped > 0) {
+            // Every key was skipped: nothing of this file is recorded.
+            reportError(quotedName(name) + ": no key in it has a key hash");
+            return false;
+        }
+        return allHashed;
+    }
+
+private:
+    // NAME for key 1, NAME:K for key K.
+    static std::string keyName(const QString &file, std::size_t number)
+    {
+        const std::string name = nameBytes(file);
+        return number <= 1 ? name : name + ":" + std::to_string(number);
+    }
+
+    // On standard error, and as an object of its own in JSON Lines.
+    // `number` is 0 for a failure of the whole input.
+    // The reason code is the name of the core's status.
+    // `key` is the refused key, with its certificate's subject; nullptr for
+    // the whole input.
+    void refuse(const QString &file, std::size_t number, const KeyHashOutcome *key, core::Status status,
+                const std::string &failure, bool skipped)
+    {
+        reportError(quotedName(keyName(file, number)) + (key ? certificateOf(*key) : std::string())
+                    + (skipped ? ": skipped: " : ": ") + failure);
+        if (options_.form == OutputForm::Json)
+            out_.text(jsonRefusalLine(file, number, key ? key->subject : std::string(),
+                                      core::statusInfo(status).code, failure));
+    }
+
+    void writeKey(const QString &file, std::size_t number, const KeyHashOutcome &key)
+    {
+        const unsigned char *bytes = options_.block ? key.block.data() : key.hash.data();
+        const std::size_t size = options_.block ? key.block.size() : key.hash.size();
+        switch (options_.form) {
+        case OutputForm::Sum:
+            out_.text(sumLine(valueHex(key, options_.block), keyName(file, number), options_.zero));
+            break;
+        case OutputForm::Hex:
+            out_.text(valueHex(key, options_.block) + (options_.zero ? '\0' : '\n'));
+            break;
+        case OutputForm::C:
+            out_.text(cDefinition(bytes, size, options_.cName, keyName(file, number), VarnelLib::getVersion()));
+            break;
+        case OutputForm::Raw:
+            out_.bytes(bytes, size);
+            break;
+        case OutputForm::Json:
+            out_.text(jsonKeyLine(file, number, key.subject, options_.block, valueHex(key, options_.block)));
+            break;
+        }
+    }
+
+    const ToolOptions &options_;
+    Output &out_;
+};
+
+} // namespace
+
+int runHashMode(const ToolOptions &options)
+{
+    Output out(options.output);
+    std::string why;
+    if (!out.open(why)) {
+        reportError(why);
+        return 1;
+    }
+
+    HashRun run(options, out);
+    bool allHashed = true;
+    for (const QString &file : options.files)
+        allHashed = run.file(file) && allHashed;
+
+    if (!out.finish(allHashed, why)) {
+        reportError(why);
+        return 1;
+    }
+    return allHashed ? 0 : 1;
+}
+
+int runExpectMode(const ToolOptions &options)
+{
+    const QString file = options.files.constFirst();
+    const std::string name = quotedName(nameBytes(file));
+    const InputOutcome input = hashKeyFile(file, false);
+    if (!input.failure.empty()) {
+        reportError(name + ": " + input.failure);
+        return 1;
+    }
+    const KeyHashOutcome &key = input.keys.front();
+    if (!key.failure.empty()) {
+        reportError(name + ": " + key.failure);
+        return 1;
+    }
+    if (input.moreKeys)
+        reportError(name + ": warning: holds more than one RSA key; the first is compared");
+    if (!input.libraryWarning.empty())
+        reportError(name + ": warning: " + input.libraryWarning);
+    const std::string actual = valueHex(key, options.block);
+    if (actual == options.expected)
+        return 0;
+    if (options.block)
+        reportError(name + ": the public key block differs from the expected one");
+    else
+        reportError(name + ": the key hash is " + actual + ", not " + options.expected);
+    return 1;
+}
+
+} // namespace varnel

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: Apache-2.0
+#ifndef VARNEL_KEYHASH_OPTIONS_H
+#define VARNEL_KEYHASH_OPTIONS_H
+
+// The command line: options and FILEs, read by the option table (see
+// OptionTable.h), and the combinations that make no sense refused as usage
+// errors.
+
+#include "command/OptionTable.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <string>
+
+namespace varnel {
+
+struct ToolOptions {
+    // Check mode and its options.
+    bool check = false;
+    bool quiet = false;
+    bool status = false;
+    bool strict = false;
+    bool warn = false;
+    bool ignoreMissing = false;
+    // --expect: the one value the key of FILE must have, upper-case hex
+    // digits without colons.
+    std::string expected;
+
+    // Hash mode.
+    bool block = false;
+    OutputForm form = OutputForm::Sum;
+    std::string cName;
+    bool all = false;
+    bool skipUnhashable = false;
+
+    bool zero = false;
+    QString output;   // empty: standard output
+    QStringList files; // never empty: "-" when none was given
+};
+
+struct CommandLine {
+    enum Action { Run, Help, Version, UsageError } action = UsageError;
+    ToolOptions options;
+    std::string text; // the help text, or the usage error
+};
+
+// `arguments` includes the program name first.
+CommandLine parseCommandLine(const QStringList &arguments);
+
+// The text of --help, built from the option and form tables.
+std::string helpText();
+
+} // namespace varnel
+
+#endif

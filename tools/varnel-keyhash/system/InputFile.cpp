@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "system/InputFile.h"
+
+#include "system/FileNames.h"
+#include "system/NamedPipes.h"
+
+#include <cerrno>
+
+namespace varnel {
+
+ReadFailure InputFile::open(const QString &name, std::size_t limit)
+{
+    ReadFailure failure;
+    if (name == QLatin1String("-")) {
+        fd_ = 0;
+        return failure;
+    }
+    core::NativePath path;
+    if (!nativePathOf(name, path)) {
+        failure.refusal = core::OpenRefusal::InvalidName;
+        failure.error = ENOENT;
+        return failure;
+    }
+    core::OpenedFile opened = core::openKeyFile(path, core::FileMode::Binary, limit);
+#if !defined(_WIN32)
+    // What the user names may also be a FIFO or a pipe, which the core's
+    // rule refuses for the library's hosts.
+    if (opened.refusal == core::OpenRefusal::NotRegularFile)
+        opened = openNamedPipe(path);
+#endif
+    failure.refusal = opened.refusal;
+    failure.error = opened.error;
+    if (!failure) {
+        file_ = std::move(opened.fd);
+        fd_ = file_.get();
+    }
+    return failure;
+}
+
+long InputFile::read(unsigned char *buffer, std::size_t size, ReadFailure &failure)
+{
+    const long got = core::readSome(fd_, buffer, size, failure.error);
+    if (got < 0) {
+        failure.refusal = core::OpenRefusal::CannotOpen;
+        failure.opened = true;
+    }
+    return got;
+}
+
+ReadFailure readInput(const QString &name, std::size_t limit, std::vector<unsigned char> &bytes)
+{
+    InputFile input;
+    ReadFailure failure = input.open(name, limit);
+    if (failure)
+        return failure;
+    failure.opened = true;
+    failure.refusal = core::readAtMost(input.descriptor(), limit, bytes, failure.error);
+    if (failure)
+        bytes.clear();
+    return failure;
+}
+
+} // namespace varnel

@@ -7,48 +7,56 @@
 namespace varnel {
 namespace {
 
+using NameChar = FileName::value_type;
+
 // `name` when it is a file; else, when it holds a backslash, the name with
-// slashes when that is a file; else nothing.
-QString existingFile(const QString &name)
+// slashes when that is a file; else false.
+bool existingFile(const FileName &name, FileName &file)
 {
-    if (fileExists(name))
-        return name;
-    if (name.contains(QLatin1Char('\\'))) {
-        QString slashed = name;
-        slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        if (fileExists(slashed))
-            return slashed;
+    if (fileExists(name)) {
+        file = name;
+        return true;
     }
-    return QString();
+    if (name.find(NameChar('\\')) == FileName::npos)
+        return false;
+    FileName slashed = name;
+    for (NameChar &c : slashed) {
+        if (c == NameChar('\\'))
+            c = NameChar('/');
+    }
+    if (!fileExists(slashed))
+        return false;
+    file = std::move(slashed);
+    return true;
 }
 
 } // namespace
 
-QString listedFile(const QString &name, std::size_t &keyIndex)
+FileName listedFile(const FileName &name, std::size_t &keyIndex)
 {
     keyIndex = 0;
-    if (name == QLatin1String("-"))
+    FileName file;
+    if (name == kStandardInputName || existingFile(name, file))
+        return name == kStandardInputName ? name : file;
+    const std::size_t colon = name.rfind(NameChar(':'));
+    if (colon == FileName::npos || colon == 0)
         return name;
-    const QString whole = existingFile(name);
-    if (!whole.isNull())
-        return whole;
-    const auto colon = name.lastIndexOf(QLatin1Char(':'));
-    const QString number = name.mid(colon + 1);
-    if (colon <= 0 || number.isEmpty() || number.size() > 9)
+    const FileName number = name.substr(colon + 1);
+    if (number.empty() || number.size() > 9)
         return name;
-    for (const QChar c : number) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+    unsigned long k = 0;
+    for (const NameChar c : number) {
+        if (c < NameChar('0') || c > NameChar('9'))
             return name;
+        k = k * 10 + static_cast<unsigned long>(c - NameChar('0'));
     }
-    const uint k = number.toUInt();
-    const QString prefix = existingFile(name.left(colon));
-    if (k < 2 || prefix.isNull())
+    if (k < 2 || !existingFile(name.substr(0, colon), file))
         return name;
     keyIndex = k - 1;
-    return prefix;
+    return file;
 }
 
-const InputOutcome &KeyFileCache::keysOf(const QString &file)
+const InputOutcome &KeyFileCache::keysOf(const FileName &file)
 {
     for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
         if (entry->file == file) {
@@ -67,7 +75,7 @@ const InputOutcome &KeyFileCache::keysOf(const QString &file)
     return entries_.front().outcome;
 }
 
-void KeyFileCache::checked(const QString &file, std::size_t index)
+void KeyFileCache::checked(const FileName &file, std::size_t index)
 {
     for (Entry &entry : entries_) {
         if (entry.file == file && index + 1 > entry.checkedUpTo)

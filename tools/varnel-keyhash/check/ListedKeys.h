@@ -14,8 +14,7 @@
 // bound on their number and on the keys they hold.
 
 #include "hashing/KeyOutcome.h"
-
-#include <QtCore/QString>
+#include "system/FileNames.h"
 
 #include <cstddef>
 #include <functional>
@@ -25,7 +24,7 @@ namespace varnel {
 
 // The file that a listed name stands for, and which of its keys (0 for the
 // first); the name itself when no file fits, so that opening it says why.
-QString listedFile(const QString &name, std::size_t &keyIndex);
+FileName listedFile(const FileName &name, std::size_t &keyIndex);
 
 class KeyFileCache {
 public:
@@ -34,14 +33,14 @@ public:
 
     // Told of each file whose keys were checked and that holds hashable keys
     // after the last one checked: its name and how many keys were checked.
-    using UncheckedKeys = std::function<void(const QString &file, std::size_t checked)>;
+    using UncheckedKeys = std::function<void(const FileName &file, std::size_t checked)>;
     explicit KeyFileCache(UncheckedKeys uncheckedKeys) : uncheckedKeys_(std::move(uncheckedKeys)) {}
 
     // Every key of `file` (KeyHasher.h), read the first time it is asked for.
-    const InputOutcome &keysOf(const QString &file);
+    const InputOutcome &keysOf(const FileName &file);
 
     // That key `index` (0 for the first) of `file` was checked.
-    void checked(const QString &file, std::size_t index);
+    void checked(const FileName &file, std::size_t index);
 
     // Tells of the files checked since the last call (a file dropped from
     // the cache is told of then); the files read stay.
@@ -49,7 +48,7 @@ public:
 
 private:
     struct Entry {
-        QString file;
+        FileName file;
         InputOutcome outcome;
         std::size_t checkedUpTo = 0;  // the highest key checked, counted from 1
     };

@@ -6,12 +6,12 @@
 // the conventions of GNU getopt_long: long options as --name=value or
 // --name value, abbreviated to any unambiguous prefix; short ones as -o
 // value or -ovalue, combined (-cw); options and operands in any order; "-"
-// an operand; "--" ends the options. The messages are getopt's.
+// an operand; "--" ends the options. The messages are getopt's. Arguments
+// are names as the system gave them (system/FileNames.h), and values and
+// operands stay so: a FILE and the value of -o name files.
 
 #include "command/OptionTable.h"
-
-#include <QtCore/QString>
-#include <QtCore/QStringList>
+#include "system/FileNames.h"
 
 #include <string>
 #include <vector>
@@ -20,17 +20,17 @@ namespace varnel {
 
 struct GivenOption {
     OptionId id;
-    QString value; // empty for an option without a value
+    FileName value; // empty for an option without a value
 };
 
 struct ParsedArguments {
     std::vector<GivenOption> options; // in the order given
-    QStringList operands;
+    std::vector<FileName> operands;
     std::string error; // empty when the arguments parse
 };
 
 // `arguments` without the program name.
-ParsedArguments parseArguments(const QStringList &arguments, const OptionTable &table);
+ParsedArguments parseArguments(const std::vector<FileName> &arguments, const OptionTable &table);
 
 } // namespace varnel
 

@@ -54,12 +54,12 @@ class Checker {
 public:
     Checker(const ToolOptions &options, Output &out)
         : options_(options), out_(out), parser_(options.zero),
-          cache_([this](const QString &file, std::size_t checked) { warnUnchecked(file, checked); })
+          cache_([this](const FileName &file, std::size_t checked) { warnUnchecked(file, checked); })
     {
     }
 
     // Checks one check file; false when anything in it failed.
-    bool checkFile(const QString &checkFile)
+    bool checkFile(const FileName &checkFile)
     {
         const std::string checkName = quotedName(nameBytes(checkFile));
         InputFile file;
@@ -86,7 +86,7 @@ public:
             return false;
         }
         parser_.setZero(lines.zero());
-        const bool fromStandardInput = checkFile == QLatin1String("-");
+        const bool fromStandardInput = checkFile == kStandardInputName;
 
         Counts counts;
         std::string line;
@@ -151,13 +151,13 @@ private:
             reportError(checkName + ": " + std::to_string(lineNumber) + ": improperly formatted key hash line");
     }
 
-    void warning(const QString &file, const std::string &text)
+    void warning(const FileName &file, const std::string &text)
     {
         if (!options_.status)
             reportError(quotedName(nameBytes(file)) + ": warning: " + text);
     }
 
-    void warnUnchecked(const QString &file, std::size_t checked)
+    void warnUnchecked(const FileName &file, std::size_t checked)
     {
         warning(file, checked == 1 ? std::string("holds more than one RSA key; only the first is checked")
                                    : "holds more RSA keys than the first " + std::to_string(checked)
@@ -167,16 +167,16 @@ private:
     void checkKey(const CheckLine &line, Counts &counts)
     {
         std::size_t keyIndex = 0;
-        const QString file = listedFile(nameFromBytes(line.name), keyIndex);
+        const FileName file = listedFile(nameFromBytes(line.name), keyIndex);
         // A zero-ended name with a line feed that names no file may be lines
         // of a file that mixes line ends: it is told of, not passed over.
         const bool mayHideLines = parser_.zero() && line.name.find('\n') != std::string::npos;
-        if (options_.ignoreMissing && !mayHideLines && file != QLatin1String("-") && !fileExists(file))
+        if (options_.ignoreMissing && !mayHideLines && file != kStandardInputName && !fileExists(file))
             return;
 
         // The -o file is not read: its report would replace it.
         InputOutcome outputFile;
-        const bool isOutput = file != QLatin1String("-") && out_.isTarget(fileIdentity(file));
+        const bool isOutput = file != kStandardInputName && out_.isTarget(fileIdentity(file));
         if (isOutput)
             outputFile.failure = "is the output file, which is not read";
         const InputOutcome &input = isOutput ? outputFile : cache_.keysOf(file);
@@ -235,7 +235,7 @@ int runCheckMode(const ToolOptions &options)
     }
     Checker checker(options, out);
     bool allMatched = true;
-    for (const QString &checkFile : options.files)
+    for (const FileName &checkFile : options.files)
         allMatched = checker.checkFile(checkFile) && allMatched;
     // The report is the result of the check, whatever it found.
     if (!out.finish(/*keep=*/true, why)) {

@@ -8,7 +8,7 @@
 #include "system/FileNames.h"
 #include "system/NameEscaping.h"
 
-#include <VarnelLib.h>
+#include "VarnelVersion.h"
 
 namespace varnel {
 namespace {
@@ -39,7 +39,7 @@ public:
     HashRun(const ToolOptions &options, Output &out) : options_(options), out_(out) {}
 
     // Writes the keys of one FILE; false when any failed.
-    bool file(const QString &file)
+    bool file(const FileName &file)
     {
         const std::string name = nameBytes(file);
         const InputOutcome input = hashKeyFile(file, options_.all);
@@ -82,7 +82,7 @@ public:
 
 private:
     // NAME for key 1, NAME:K for key K.
-    static std::string keyName(const QString &file, std::size_t number)
+    static std::string keyName(const FileName &file, std::size_t number)
     {
         const std::string name = nameBytes(file);
         return number <= 1 ? name : name + ":" + std::to_string(number);
@@ -93,7 +93,7 @@ private:
     // The reason code is the name of the core's status.
     // `key` is the refused key, with its certificate's subject; nullptr for
     // the whole input.
-    void refuse(const QString &file, std::size_t number, const KeyHashOutcome *key, core::Status status,
+    void refuse(const FileName &file, std::size_t number, const KeyHashOutcome *key, core::Status status,
                 const std::string &failure, bool skipped)
     {
         reportError(quotedName(keyName(file, number)) + (key ? certificateOf(*key) : std::string())
@@ -103,7 +103,7 @@ private:
                                       core::statusInfo(status).code, failure));
     }
 
-    void writeKey(const QString &file, std::size_t number, const KeyHashOutcome &key)
+    void writeKey(const FileName &file, std::size_t number, const KeyHashOutcome &key)
     {
         const unsigned char *bytes = options_.block ? key.block.data() : key.hash.data();
         const std::size_t size = options_.block ? key.block.size() : key.hash.size();
@@ -115,7 +115,7 @@ private:
             out_.text(valueHex(key, options_.block) + (options_.zero ? '\0' : '\n'));
             break;
         case OutputForm::C:
-            out_.text(cDefinition(bytes, size, options_.cName, keyName(file, number), VarnelLib::getVersion()));
+            out_.text(cDefinition(bytes, size, options_.cName, keyName(file, number), VARNEL_VERSION_TEXT));
             break;
         case OutputForm::Raw:
             out_.bytes(bytes, size);
@@ -143,7 +143,7 @@ int runHashMode(const ToolOptions &options)
 
     HashRun run(options, out);
     bool allHashed = true;
-    for (const QString &file : options.files)
+    for (const FileName &file : options.files)
         allHashed = run.file(file) && allHashed;
 
     if (!out.finish(allHashed, why)) {
@@ -155,7 +155,7 @@ int runHashMode(const ToolOptions &options)
 
 int runExpectMode(const ToolOptions &options)
 {
-    const QString file = options.files.constFirst();
+    const FileName &file = options.files.front();
     const std::string name = quotedName(nameBytes(file));
     const InputOutcome input = hashKeyFile(file, false);
     if (!input.failure.empty()) {

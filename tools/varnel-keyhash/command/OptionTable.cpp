@@ -10,7 +10,7 @@ namespace {
 const OptionSpec kOptions[] = {
     {OptionId::Help, "help", 'h', nullptr, OptionMode::Any, true, "Print this help and exit."},
     {OptionId::Version, "version", 'v', nullptr, OptionMode::Any, true,
-     "Print the tool's version and the version and build date of the libVarnel it runs with, and exit."},
+     "Print the tool's version and the version and build date of the libVarnel of its build, and exit."},
     {OptionId::Check, "check", 'c', nullptr, OptionMode::Any, true,
      "Read HASH  NAME lines from the FILEs and check that the key of each NAME has that key hash (or"
      " public key block)."},

@@ -195,17 +195,18 @@ std::string helpText()
     return text;
 }
 
-CommandLine parseCommandLine(const QStringList &arguments)
+CommandLine parseCommandLine(const std::vector<FileName> &arguments)
 {
-    const ParsedArguments parsed = parseArguments(arguments.mid(1), options());
+    const ParsedArguments parsed =
+        parseArguments(std::vector<FileName>(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end()), options());
     if (!parsed.error.empty())
         return usageError(parsed.error);
 
-    std::map<OptionId, QString> given;
+    std::map<OptionId, FileName> given;
     for (const GivenOption &o : parsed.options)
         given[o.id] = o.value; // the last one counts
     const auto isSet = [&](OptionId id) { return given.count(id) > 0; };
-    const auto valueOf = [&](OptionId id) { return isSet(id) ? given.at(id) : QString(); };
+    const auto valueOf = [&](OptionId id) { return isSet(id) ? given.at(id) : FileName(); };
 
     CommandLine line;
     if (isSet(OptionId::Help)) {
@@ -232,10 +233,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
     o.zero = isSet(OptionId::Zero);
     o.output = valueOf(OptionId::Output);
     o.files = parsed.operands;
-    if (o.files.isEmpty())
-        o.files << "-";
+    if (o.files.empty())
+        o.files.push_back(kStandardInputName);
 
-    if (isSet(OptionId::Output) && o.output.isEmpty())
+    if (isSet(OptionId::Output) && o.output.empty())
         return usageError("--output needs a file name");
     if (isSet(OptionId::Format)) {
         const std::string name = nameBytes(valueOf(OptionId::Format));

@@ -7,11 +7,10 @@
 // errors.
 
 #include "command/OptionTable.h"
-
-#include <QtCore/QString>
-#include <QtCore/QStringList>
+#include "system/FileNames.h"
 
 #include <string>
+#include <vector>
 
 namespace varnel {
 
@@ -35,8 +34,8 @@ struct ToolOptions {
     bool skipUnhashable = false;
 
     bool zero = false;
-    QString output;   // empty: standard output
-    QStringList files; // never empty: "-" when none was given
+    FileName output;              // empty: standard output
+    std::vector<FileName> files;  // never empty: "-" when none was given
 };
 
 struct CommandLine {
@@ -46,7 +45,7 @@ struct CommandLine {
 };
 
 // `arguments` includes the program name first.
-CommandLine parseCommandLine(const QStringList &arguments);
+CommandLine parseCommandLine(const std::vector<FileName> &arguments);
 
 // The text of --help, built from the option and form tables.
 std::string helpText();

@@ -11,7 +11,8 @@
 #include "system/ReplacingFile.h"
 #include "system/StandardStreams.h"
 
-#include <VarnelLib.h>
+#include "VarnelBuildDate.h"
+#include "VarnelVersion.h"
 
 #include <cstdlib>
 #include <exception>
@@ -23,7 +24,7 @@ namespace {
 // Help and version text, checked like every other output.
 int writeInformation(const std::string &text)
 {
-    varnel::Output out{QString()};
+    varnel::Output out{varnel::FileName()};
     std::string why;
     out.open(why);
     out.text(text);
@@ -34,10 +35,12 @@ int writeInformation(const std::string &text)
     return 0;
 }
 
+// The tool's version, and libVarnel's version and build date: the same
+// texts as libVarnel of the same build hands out.
 std::string versionText()
 {
-    return std::string("varnel-keyhash ") + VarnelLib::getVersion() + "\nlibVarnel "
-           + VarnelLib::getVersion() + ", built " + VarnelLib::getBuildDate() + "\n";
+    return std::string("varnel-keyhash " VARNEL_VERSION_TEXT "\nlibVarnel " VARNEL_VERSION_TEXT
+                       ", built " VARNEL_BUILD_DATE_TEXT "\n");
 }
 
 int run(int argc, char **argv)
@@ -59,7 +62,7 @@ int run(int argc, char **argv)
     }
 
     line.options.files = varnel::expandWildcards(line.options.files);
-    if (!line.options.output.isEmpty()) {
+    if (!line.options.output.empty()) {
         // As cp refuses to copy a file onto itself: nothing is read first.
         const std::string ownInput = varnel::targetAmongInputs(line.options.output, line.options.files);
         if (!ownInput.empty()) {

@@ -130,13 +130,13 @@ InputOutcome hashKeys(const unsigned char *data, std::size_t size, bool all)
     return hashInput(data, size, all, std::string());
 }
 
-InputOutcome hashKeyFile(const QString &name, bool all)
+InputOutcome hashKeyFile(const FileName &name, bool all)
 {
     std::vector<unsigned char> bytes;
     const ReadFailure failure = readInput(name, kMaxInputSize, bytes);
     if (failure)
         return failedInput(core::statusOf(failure.refusal), failureText(failure, kMaxInputSize, "key file"));
-    return hashInput(bytes.data(), bytes.size(), all, name == QLatin1String("-") ? std::string() : nameBytes(name));
+    return hashInput(bytes.data(), bytes.size(), all, name == kStandardInputName ? std::string() : nameBytes(name));
 }
 
 } // namespace varnel

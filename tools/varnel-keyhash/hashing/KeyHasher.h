@@ -7,8 +7,7 @@
 // whole input gives none, in plain words.
 
 #include "hashing/KeyOutcome.h"
-
-#include <QtCore/QString>
+#include "system/FileNames.h"
 
 #include <cstddef>
 
@@ -20,8 +19,8 @@ namespace varnel {
 InputOutcome hashKeys(const unsigned char *data, std::size_t size, bool all);
 
 // The same for a file; "-" is standard input. Only regular files, FIFOs and
-// pipes are read (InputFile.h).
-InputOutcome hashKeyFile(const QString &name, bool all);
+// pipes are read (system/InputFile.h).
+InputOutcome hashKeyFile(const FileName &name, bool all);
 
 } // namespace varnel
 

@@ -30,18 +30,18 @@ bool missing(std::FILE *stream)
 
 } // namespace
 
-Output::Output(const QString &fileName) : fileName_(fileName) {}
+Output::Output(const FileName &fileName) : fileName_(fileName) {}
 
 std::string Output::targetName() const
 {
-    if (fileName_.isEmpty())
+    if (fileName_.empty())
         return "standard output";
     return quotedName(nameBytes(fileName_));
 }
 
 bool Output::open(std::string &why)
 {
-    if (fileName_.isEmpty()) {
+    if (fileName_.empty()) {
         stream_ = stdout;
         return true;
     }
@@ -126,13 +126,13 @@ bool Output::finish(bool keep, std::string &why)
     return failure_.empty();
 }
 
-std::string targetAmongInputs(const QString &target, const QStringList &inputs)
+std::string targetAmongInputs(const FileName &target, const std::vector<FileName> &inputs)
 {
     const FileIdentity targetIdentity = fileIdentity(target);
     if (!targetIdentity.known || streamOf(targetIdentity))
         return {};
-    for (const QString &input : inputs) {
-        const bool standardInput = input == QLatin1String("-");
+    for (const FileName &input : inputs) {
+        const bool standardInput = input == kStandardInputName;
         const FileIdentity identity = standardInput ? standardStreamIdentity(StandardStream::Input)
                                                     : fileIdentity(input);
         if (identity.sameFileAs(targetIdentity))

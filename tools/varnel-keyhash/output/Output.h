@@ -12,19 +12,17 @@
 #include "system/FileNames.h"
 #include "system/ReplacingFile.h"
 
-#include <QtCore/QString>
-#include <QtCore/QStringList>
-
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace varnel {
 
 class Output {
 public:
     // Standard output when `fileName` is empty.
-    explicit Output(const QString &fileName);
+    explicit Output(const FileName &fileName);
     Output(const Output &) = delete;
     Output &operator=(const Output &) = delete;
 
@@ -49,7 +47,7 @@ private:
     void writeFailed(const std::string &reason);
     std::string targetName() const;
 
-    QString fileName_;
+    FileName fileName_;
     std::FILE *stream_ = nullptr; // when written as a stream
     std::unique_ptr<ReplacingFile> file_;
     FileIdentity targetIdentity_;
@@ -61,7 +59,7 @@ private:
 // input); otherwise the usage message that refuses it, before anything is
 // read or written. A target that is one of the tool's standard streams is
 // written as a stream, so it is not refused.
-std::string targetAmongInputs(const QString &target, const QStringList &inputs);
+std::string targetAmongInputs(const FileName &target, const std::vector<FileName> &inputs);
 
 } // namespace varnel
 

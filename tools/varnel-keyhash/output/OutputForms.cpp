@@ -2,8 +2,9 @@
 #include "output/OutputForms.h"
 
 #include "hashing/KeyOutcome.h"
-#include "system/FileNames.h"
 #include "system/NameEscaping.h"
+
+#include "Unicode.h"
 
 #include <algorithm>
 #include <iterator>
@@ -58,59 +59,101 @@ std::string cDefinition(const unsigned char *bytes, std::size_t size, const std:
     return out;
 }
 
-std::string jsonString(const QString &text)
+namespace {
+
+void appendUnitEscape(std::string &out, char32_t unit)
 {
     static const char digits[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += digits[(unit >> shift) & 0xF];
+}
+
+// One character of a JSON string: the signs JSON escapes escaped, the rest
+// as UTF-8.
+void appendJsonCharacter(std::string &out, char32_t c)
+{
+    if (c == '"' || c == '\\') {
+        out += '\\';
+        out += static_cast<char>(c);
+    } else if (c == '\n') {
+        out += "\\n";
+    } else if (c == '\r') {
+        out += "\\r";
+    } else if (c == '\t') {
+        out += "\\t";
+    } else if (c < 0x20) {
+        appendUnitEscape(out, c);
+    } else {
+        core::unicode::appendUtf8(out, c);
+    }
+}
+
+} // namespace
+
+std::string jsonString(const std::string &text)
+{
     std::string out = "\"";
-    for (auto c = text.begin(), end = text.end(); c != end; ++c) {
-        const char16_t unit = c->unicode();
-        if (unit == '"' || unit == '\\') {
-            out += '\\';
-            out += static_cast<char>(unit);
-        } else if (unit == '\n') {
-            out += "\\n";
-        } else if (unit == '\r') {
-            out += "\\r";
-        } else if (unit == '\t') {
-            out += "\\t";
-        } else if (unit < 0x20 || (c->isSurrogate() && !(c->isHighSurrogate() && c + 1 != end && c[1].isLowSurrogate()))) {
-            out += "\\u";
-            for (int shift = 12; shift >= 0; shift -= 4)
-                out += digits[(unit >> shift) & 0xF];
-        } else if (c->isHighSurrogate()) {
-            out += QString(c, 2).toUtf8().toStdString();
-            ++c;
-        } else {
-            out += QString(*c).toUtf8().toStdString();
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const unsigned char *end = p + text.size();
+    while (p < end) {
+        char32_t c = 0;
+        const std::size_t length = core::unicode::decodeUtf8(p, end, c);
+        if (length == 0) {
+            appendUnitEscape(out, 0xDC00 + *p++);
+            continue;
         }
+        appendJsonCharacter(out, c);
+        p += length;
     }
     return out + "\"";
+}
+
+std::string jsonName(const FileName &name)
+{
+#if defined(_WIN32)
+    std::string out = "\"";
+    const auto *units = reinterpret_cast<const char16_t *>(name.data());
+    for (std::size_t at = 0; at < name.size();) {
+        char32_t c = 0;
+        const std::size_t used = core::unicode::decodeUtf16(units + at, name.size() - at, c);
+        if (used == 0) {
+            appendUnitEscape(out, units[at++]);
+            continue;
+        }
+        appendJsonCharacter(out, c);
+        at += used;
+    }
+    return out + "\"";
+#else
+    return jsonString(name);
+#endif
 }
 
 namespace {
 
 // "{"name":NAME,"key":NUMBER" and the subject when there is one.
-std::string jsonStart(const QString &name, std::size_t number, const std::string &subject)
+std::string jsonStart(const FileName &name, std::size_t number, const std::string &subject)
 {
-    std::string out = "{\"name\":" + jsonString(name) + ",\"key\":" + (number > 0 ? std::to_string(number) : "null");
+    std::string out = "{\"name\":" + jsonName(name) + ",\"key\":" + (number > 0 ? std::to_string(number) : "null");
     if (!subject.empty())
-        out += ",\"subject\":" + jsonString(QString::fromUtf8(subject.data(), static_cast<int>(subject.size())));
+        out += ",\"subject\":" + jsonString(subject);
     return out;
 }
 
 } // namespace
 
-std::string jsonKeyLine(const QString &name, std::size_t number, const std::string &subject, bool block,
+std::string jsonKeyLine(const FileName &name, std::size_t number, const std::string &subject, bool block,
                         const std::string &hex)
 {
     return jsonStart(name, number, subject) + ",\"" + (block ? "block" : "hash") + "\":\"" + hex + "\"}\n";
 }
 
-std::string jsonRefusalLine(const QString &name, std::size_t number, const std::string &subject,
+std::string jsonRefusalLine(const FileName &name, std::size_t number, const std::string &subject,
                             const char *reason, const std::string &message)
 {
     return jsonStart(name, number, subject) + ",\"reason\":\"" + reason + "\",\"message\":"
-           + jsonString(nameFromBytes(message)) + "}\n";
+           + jsonString(message) + "}\n";
 }
 
 bool isCIdentifier(const std::string &ident)

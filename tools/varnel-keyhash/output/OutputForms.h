@@ -3,10 +3,10 @@
 #define VARNEL_KEYHASH_OUTPUT_FORMS_H
 
 // The text of each output form: "HASH  NAME" lines, hex digits alone, C
-// source and JSON Lines. Hashes and blocks are bytes here; names are UTF-8
-// (the bytes of FileNames.h), or Qt's text where JSON takes them.
+// source and JSON Lines. Hashes and blocks are bytes here; names are their
+// bytes (system/FileNames.h), or the names themselves where JSON takes them.
 
-#include <QtCore/QString>
+#include "system/FileNames.h"
 
 #include <cstddef>
 #include <string>
@@ -30,16 +30,19 @@ std::string cDefinition(const unsigned char *bytes, std::size_t size, const std:
 // when the refusal is of the whole input. NUMBER counts from 1. A key that a
 // certificate holds has "subject":SUBJECT after its number (`subject`,
 // UTF-8, empty for other keys).
-std::string jsonKeyLine(const QString &name, std::size_t number, const std::string &subject, bool block,
+std::string jsonKeyLine(const FileName &name, std::size_t number, const std::string &subject, bool block,
                         const std::string &hex);
-std::string jsonRefusalLine(const QString &name, std::size_t number, const std::string &subject,
+std::string jsonRefusalLine(const FileName &name, std::size_t number, const std::string &subject,
                             const char *reason, const std::string &message);
 
-// `text` as a JSON string. Units that no UTF-8 stands for (the lone
-// surrogates U+DC80..U+DCFF by which FileNames.h keeps bytes that are not
-// UTF-8) are written as \uXXXX escapes, which Python's json.loads reads
-// back and os.fsencode turns into the bytes again.
-std::string jsonString(const QString &text);
+// UTF-8 `text` as a JSON string. Each byte B that is not part of valid UTF-8
+// is written as the escape of the lone surrogate U+DC00 + B (\udc80 to
+// \udcff), which Python's json.loads reads back and os.fsencode turns into
+// the byte again: so a name on a POSIX system, whatever its bytes.
+std::string jsonString(const std::string &text);
+// A name as a JSON string: its bytes as above on POSIX systems; on Windows
+// its UTF-16, with a lone surrogate as its \uXXXX escape.
+std::string jsonName(const FileName &name);
 
 // True when `ident` is a C identifier (and no keyword).
 bool isCIdentifier(const std::string &ident);

@@ -2,7 +2,7 @@
 // Text output on Windows: wide characters to a console, UTF-8 elsewhere.
 #include "system/Console.h"
 
-#include <QtCore/QString>
+#include "system/FileNames.h"
 
 #include <io.h>
 #include <windows.h>
@@ -30,9 +30,10 @@ bool writeText(std::FILE *stream, const std::string &text)
         return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
     if (std::fflush(stream) != 0)
         return false;
-    const QString wide = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+    // The text that the bytes stand for, as a name's bytes do.
+    const std::wstring wide = nameFromBytes(text);
     const HANDLE handle = handleOf(stream);
-    const wchar_t *data = reinterpret_cast<const wchar_t *>(wide.utf16());
+    const wchar_t *data = wide.data();
     DWORD left = static_cast<DWORD>(wide.size());
     while (left > 0) {
         DWORD written = 0;

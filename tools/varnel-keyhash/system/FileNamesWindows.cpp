@@ -2,8 +2,8 @@
 // File names on Windows: UTF-16, from the UTF-16 command line, written as
 // UTF-8.
 #include "system/FileNames.h"
-#include "system/FileNamesWindows.h"
 
+#include "Unicode.h"
 #include "WindowsDeviceNames.h"
 
 #include <windows.h>
@@ -32,64 +32,95 @@ struct FindHandle {
     HANDLE handle;
 };
 
-QString fromWide(const wchar_t *text)
+bool isWild(const FileName &name)
 {
-    return QString::fromWCharArray(text);
+    return name.find_first_of(L"*?") != FileName::npos;
+}
+
+// A narrow argument in the ANSI code page, as the C run time read it.
+FileName fromCodePage(const char *text)
+{
+    const int length = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (length <= 1)
+        return FileName();
+    FileName wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], length);
+    wide.resize(static_cast<std::size_t>(length - 1));
+    return wide;
 }
 
 } // namespace
 
-std::wstring nativeName(const QString &name)
+const FileName kStandardInputName = L"-";
+
+std::string nameBytes(const FileName &name)
 {
-    return name.toStdWString();
+    std::string out;
+    out.reserve(name.size());
+    const auto *units = reinterpret_cast<const char16_t *>(name.data());
+    for (std::size_t at = 0; at < name.size();) {
+        char32_t codePoint = 0;
+        const std::size_t used = core::unicode::decodeUtf16(units + at, name.size() - at, codePoint);
+        if (used == 0) {
+            out += '?';
+            ++at;
+            continue;
+        }
+        core::unicode::appendUtf8(out, codePoint);
+        at += used;
+    }
+    return out;
 }
 
-bool nativePathOf(const QString &name, core::NativePath &path)
+FileName nameFromBytes(const std::string &bytes)
 {
-    path = nativeName(name);
-    return path.find(L'\0') == std::wstring::npos;
+    FileName name;
+    name.reserve(bytes.size());
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const unsigned char *end = p + bytes.size();
+    while (p < end) {
+        char32_t codePoint = 0;
+        const std::size_t length = core::unicode::decodeUtf8(p, end, codePoint);
+        if (length == 0) {
+            name += L'\xFFFD';
+            ++p;
+            continue;
+        }
+        core::unicode::appendUtf16(name, codePoint);
+        p += length;
+    }
+    return name;
 }
 
-std::string nameBytes(const QString &name)
-{
-    return name.toUtf8().toStdString();
-}
-
-QString nameFromBytes(const std::string &bytes)
-{
-    return QString::fromUtf8(bytes.data(), static_cast<int>(bytes.size()));
-}
-
-QStringList commandLineArguments(int argc, char **argv)
+std::vector<FileName> commandLineArguments(int argc, char **argv)
 {
     int count = 0;
     const std::unique_ptr<LPWSTR, LocalFree_> wide(::CommandLineToArgvW(::GetCommandLineW(), &count));
-    QStringList arguments;
+    std::vector<FileName> arguments;
     if (!wide) {
         // Not expected; the narrow arguments are better than none.
         for (int i = 0; i < argc; ++i)
-            arguments << QString::fromLocal8Bit(argv[i]);
+            arguments.push_back(fromCodePage(argv[i]));
         return arguments;
     }
     for (int i = 0; i < count; ++i)
-        arguments << fromWide(wide.get()[i]);
+        arguments.emplace_back(wide.get()[i]);
     return arguments;
 }
 
-bool fileExists(const QString &name)
+bool fileExists(const FileName &name)
 {
-    return ::GetFileAttributesW(nativeName(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-FileIdentity fileIdentity(const QString &name)
+FileIdentity fileIdentity(const FileName &name)
 {
     FileIdentity identity;
     // A device (a serial port, a pipe) is not opened to be told apart.
-    if (core::namesWindowsDevice(std::wstring_view(nativeName(name))))
+    if (core::namesWindowsDevice(std::wstring_view(name)))
         return identity;
-    const HANDLE handle = ::CreateFileW(nativeName(name).c_str(), 0,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return identity;
     BY_HANDLE_FILE_INFORMATION information;
@@ -102,41 +133,42 @@ FileIdentity fileIdentity(const QString &name)
     return identity;
 }
 
-QStringList expandWildcards(const QStringList &arguments)
+std::vector<FileName> expandWildcards(const std::vector<FileName> &arguments)
 {
-    QStringList expanded;
-    for (const QString &argument : arguments) {
-        const bool wild = argument.contains('*') || argument.contains('?');
-        if (!wild || argument == "-" || fileExists(argument)) {
-            expanded << argument;
+    std::vector<FileName> expanded;
+    for (const FileName &argument : arguments) {
+        if (!isWild(argument) || argument == kStandardInputName || fileExists(argument)) {
+            expanded.push_back(argument);
             continue;
         }
-        const auto slash = std::max(argument.lastIndexOf('/'), argument.lastIndexOf('\\'));
-        const QString folder = argument.left(slash + 1);
-        QStringList matches;
-        if (!folder.contains('*') && !folder.contains('?')) {
+        const std::size_t slash = argument.find_last_of(L"/\\");
+        const FileName folder = slash == FileName::npos ? FileName() : argument.substr(0, slash + 1);
+        std::vector<FileName> matches;
+        if (!isWild(folder)) {
             // The system matches the pattern, as for MinGW's own expansion,
             // and lists hidden and system files as well.
             WIN32_FIND_DATAW found;
-            const FindHandle search(::FindFirstFileExW(nativeName(argument).c_str(), FindExInfoBasic, &found,
+            const FindHandle search(::FindFirstFileExW(argument.c_str(), FindExInfoBasic, &found,
                                                        FindExSearchNameMatch, nullptr, 0));
             if (search.handle != INVALID_HANDLE_VALUE) {
                 do {
-                    const QString match = fromWide(found.cFileName);
-                    if (match != "." && match != "..")
-                        matches << match;
+                    const FileName match = found.cFileName;
+                    if (match != L"." && match != L"..")
+                        matches.push_back(match);
                 } while (::FindNextFileW(search.handle, &found));
             }
         }
-        if (matches.isEmpty()) {
-            expanded << argument;
+        if (matches.empty()) {
+            expanded.push_back(argument);
             continue;
         }
-        std::sort(matches.begin(), matches.end(), [](const QString &a, const QString &b) {
-            return a.compare(b, Qt::CaseInsensitive) < 0;
+        // Without regard to case, as the system compares names.
+        std::sort(matches.begin(), matches.end(), [](const FileName &a, const FileName &b) {
+            return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                          static_cast<int>(b.size()), TRUE) == CSTR_LESS_THAN;
         });
-        for (const QString &match : matches)
-            expanded << folder + match;
+        for (const FileName &match : matches)
+            expanded.push_back(folder + match);
     }
     return expanded;
 }

@@ -4,29 +4,21 @@
 #include "system/FileNames.h"
 #include "system/NamedPipes.h"
 
-#include <cerrno>
-
 namespace varnel {
 
-ReadFailure InputFile::open(const QString &name, std::size_t limit)
+ReadFailure InputFile::open(const FileName &name, std::size_t limit)
 {
     ReadFailure failure;
-    if (name == QLatin1String("-")) {
+    if (name == kStandardInputName) {
         fd_ = 0;
         return failure;
     }
-    core::NativePath path;
-    if (!nativePathOf(name, path)) {
-        failure.refusal = core::OpenRefusal::InvalidName;
-        failure.error = ENOENT;
-        return failure;
-    }
-    core::OpenedFile opened = core::openKeyFile(path, core::FileMode::Binary, limit);
+    core::OpenedFile opened = core::openKeyFile(name, core::FileMode::Binary, limit);
 #if !defined(_WIN32)
     // What the user names may also be a FIFO or a pipe, which the core's
     // rule refuses for the library's hosts.
     if (opened.refusal == core::OpenRefusal::NotRegularFile)
-        opened = openNamedPipe(path);
+        opened = openNamedPipe(name);
 #endif
     failure.refusal = opened.refusal;
     failure.error = opened.error;
@@ -47,7 +39,7 @@ long InputFile::read(unsigned char *buffer, std::size_t size, ReadFailure &failu
     return got;
 }
 
-ReadFailure readInput(const QString &name, std::size_t limit, std::vector<unsigned char> &bytes)
+ReadFailure readInput(const FileName &name, std::size_t limit, std::vector<unsigned char> &bytes)
 {
     InputFile input;
     ReadFailure failure = input.open(name, limit);

@@ -9,11 +9,10 @@
 // (NamedPipes.h), in binary mode (standard input is put in binary mode at
 // the tool's start).
 
+#include "system/FileNames.h"
 #include "system/ReadFailure.h"
 
 #include "KeyFile.h"
-
-#include <QtCore/QString>
 
 #include <cstddef>
 #include <vector>
@@ -24,7 +23,7 @@ class InputFile {
 public:
     // Opens `name`; a regular file larger than `limit` is refused (the
     // reader bounds what it reads of others).
-    ReadFailure open(const QString &name, std::size_t limit);
+    ReadFailure open(const FileName &name, std::size_t limit);
 
     // Reads at most `size` bytes into `buffer`: how many, 0 at the end, or -1
     // with `failure` set.
@@ -42,7 +41,7 @@ private:
 // file as InputFile opens it, by the bytes of its name on POSIX systems and
 // its UTF-16 name on Windows. At most `limit` bytes: a larger input is
 // refused as TooLarge.
-ReadFailure readInput(const QString &name, std::size_t limit, std::vector<unsigned char> &bytes);
+ReadFailure readInput(const FileName &name, std::size_t limit, std::vector<unsigned char> &bytes);
 
 } // namespace varnel
 

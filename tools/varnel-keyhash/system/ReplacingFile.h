@@ -13,7 +13,7 @@
 // ReplacingFileWindows.cpp hold the two systems' ways; names are taken as
 // FileNames.h says.
 
-#include <QtCore/QString>
+#include "system/FileNames.h"
 
 #include <cstddef>
 #include <memory>
@@ -23,7 +23,7 @@ namespace varnel {
 
 class ReplacingFile {
 public:
-    explicit ReplacingFile(const QString &target);
+    explicit ReplacingFile(const FileName &target);
     ~ReplacingFile(); // removes the temporary file unless committed
     ReplacingFile(const ReplacingFile &) = delete;
     ReplacingFile &operator=(const ReplacingFile &) = delete;

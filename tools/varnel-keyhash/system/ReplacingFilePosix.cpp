@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The replacing file on POSIX systems: made by its name's bytes (see
-// FileNames.h), which Qt's file classes would encode with the locale.
+// FileNames.h), as they were given.
 #include "system/ReplacingFile.h"
-
-#include "system/FileNames.h"
 
 #include <cerrno>
 #include <climits>
@@ -106,9 +104,9 @@ struct ReplacingFile::State {
     }
 };
 
-ReplacingFile::ReplacingFile(const QString &target) : state_(std::make_unique<State>())
+ReplacingFile::ReplacingFile(const FileName &target) : state_(std::make_unique<State>())
 {
-    state_->target = nameBytes(target);
+    state_->target = target;
 }
 
 ReplacingFile::~ReplacingFile()

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The replacing file on Windows: made, tested and renamed through the one
-// UTF-16 name of FileNamesWindows.h, as every other file of the tool.
+// UTF-16 name of FileNames.h, as every other file of the tool.
 #include "system/ReplacingFile.h"
 
-#include "system/FileNamesWindows.h"
 #include "WindowsDeviceNames.h"
 
 #include <windows.h>
@@ -51,7 +50,6 @@ void removeTemporaryFile()
 }
 
 struct ReplacingFile::State {
-    QString targetName;
     std::wstring target;
     std::wstring temporary; // empty when there is none
     HANDLE handle = INVALID_HANDLE_VALUE;
@@ -69,10 +67,9 @@ struct ReplacingFile::State {
     }
 };
 
-ReplacingFile::ReplacingFile(const QString &target) : state_(std::make_unique<State>())
+ReplacingFile::ReplacingFile(const FileName &target) : state_(std::make_unique<State>())
 {
-    state_->targetName = target;
-    state_->target = nativeName(target);
+    state_->target = target;
 }
 
 ReplacingFile::~ReplacingFile()

@@ -161,6 +161,11 @@ TEST(ToolOptions, UsageErrorsExitWithTwoAndNameTheProblem)
         {{"-c", "--skip-unhashable", key}, "--skip-unhashable does not go with --check"},
         {{"-c", "--expect=" + std::string(32, 'A'), key}, "--expect does not go with --check"},
         {{"-o", "", key}, "--output needs a file name"},
+        {{"-j", "0", key}, "--jobs=0: not a number of threads (1 to 1024)"},
+        {{"--jobs=1025", key}, "--jobs=1025: not a number of threads (1 to 1024)"},
+        {{"-jfour", key}, "--jobs=four: not a number of threads (1 to 1024)"},
+        {{"--jobs=-2", key}, "--jobs=-2: not a number of threads (1 to 1024)"},
+        {{"-c", "-j", "", key}, "--jobs=: not a number of threads (1 to 1024)"},
     };
     std::vector<Case> all(std::begin(cases), std::end(cases));
     // Every option of hash mode, from the table, with --check.

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "check/ListedKeys.h"
 
-#include "hashing/KeyHasher.h"
 #include "system/FileNames.h"
 
 namespace varnel {
@@ -56,23 +55,32 @@ FileName listedFile(const FileName &name, std::size_t &keyIndex)
     return file;
 }
 
-const InputOutcome &KeyFileCache::keysOf(const FileName &file)
+const InputOutcome &KeyFileCache::keysOf(const FileName &file, const std::function<SharedOutcome()> &read)
 {
     for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
         if (entry->file == file) {
             entries_.splice(entries_.begin(), entries_, entry);
-            return entries_.front().outcome;
+            return *entries_.front().outcome;
         }
     }
-    entries_.push_front(Entry{file, hashKeyFile(file, true), 0});
-    keys_ += entries_.front().outcome.keys.size();
+    entries_.push_front(Entry{file, read(), 0});
+    keys_ += entries_.front().outcome->keys.size();
     // The newest stays, whatever it holds.
     while (entries_.size() > 1 && (entries_.size() > kMaxFiles || keys_ > kMaxKeys)) {
         tell(entries_.back());
-        keys_ -= entries_.back().outcome.keys.size();
+        keys_ -= entries_.back().outcome->keys.size();
         entries_.pop_back();
     }
-    return entries_.front().outcome;
+    return *entries_.front().outcome;
+}
+
+bool KeyFileCache::holds(const FileName &file) const
+{
+    for (const Entry &entry : entries_) {
+        if (entry.file == file)
+            return true;
+    }
+    return false;
 }
 
 void KeyFileCache::checked(const FileName &file, std::size_t index)
@@ -89,7 +97,7 @@ void KeyFileCache::tell(Entry &entry)
     entry.checkedUpTo = 0;
     if (checked == 0)
         return;
-    const std::vector<KeyHashOutcome> &keys = entry.outcome.keys;
+    const std::vector<KeyHashOutcome> &keys = entry.outcome->keys;
     for (std::size_t i = checked; i < keys.size(); ++i) {
         if (keys[i].failure.empty()) {
             uncheckedKeys_(entry.file, checked);

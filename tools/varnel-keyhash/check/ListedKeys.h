@@ -36,8 +36,12 @@ public:
     using UncheckedKeys = std::function<void(const FileName &file, std::size_t checked)>;
     explicit KeyFileCache(UncheckedKeys uncheckedKeys) : uncheckedKeys_(std::move(uncheckedKeys)) {}
 
-    // Every key of `file` (KeyHasher.h), read the first time it is asked for.
-    const InputOutcome &keysOf(const FileName &file);
+    // Every key of `file`: what the cache holds, or else what `read` gives
+    // (hashKeyFile of the file), which is then held.
+    const InputOutcome &keysOf(const FileName &file, const std::function<SharedOutcome()> &read);
+
+    // The cache holds the keys of `file`.
+    bool holds(const FileName &file) const;
 
     // That key `index` (0 for the first) of `file` was checked.
     void checked(const FileName &file, std::size_t index);
@@ -49,7 +53,7 @@ public:
 private:
     struct Entry {
         FileName file;
-        InputOutcome outcome;
+        SharedOutcome outcome;
         std::size_t checkedUpTo = 0;  // the highest key checked, counted from 1
     };
     void tell(Entry &entry);

@@ -4,6 +4,7 @@
 #include "check/CheckFileLines.h"
 #include "check/CheckLines.h"
 #include "check/ListedKeys.h"
+#include "hashing/KeyFilePool.h"
 #include "hashing/KeyOutcome.h"
 #include "output/Output.h"
 #include "system/Console.h"
@@ -13,6 +14,8 @@
 
 #include "KeyHashLayout.h"
 
+#include <deque>
+#include <map>
 #include <string>
 
 namespace varnel {
@@ -50,11 +53,31 @@ std::string shownName(const std::string &name)
     return "\\" + escapeName(name);
 }
 
+// A line of a check file as the check reads it ahead: improperly formatted,
+// or a key to check, with the file that its name stands for and, where its
+// keys are being read ahead, their outcome to come.
+struct CheckStep {
+    std::size_t lineNumber = 0;
+    bool proper = false;
+    CheckLine line;
+    FileName file;
+    std::size_t keyIndex = 0;
+    // --ignore-missing passes over the line: its file does not exist.
+    bool passedOver = false;
+    // The file is the -o file, which is not read: its report would replace it.
+    bool isOutput = false;
+    // The outcome of the file's keys, when they are read ahead; `reads`
+    // when this line asked for them.
+    PendingOutcome pending;
+    bool reads = false;
+};
+
 class Checker {
 public:
     Checker(const ToolOptions &options, Output &out)
         : options_(options), out_(out), parser_(options.zero),
-          cache_([this](const FileName &file, std::size_t checked) { warnUnchecked(file, checked); })
+          cache_([this](const FileName &file, std::size_t checked) { warnUnchecked(file, checked); }),
+          pool_(options.jobs)
     {
     }
 
@@ -88,6 +111,9 @@ public:
         parser_.setZero(lines.zero());
         const bool fromStandardInput = checkFile == kStandardInputName;
 
+        // The lines are read ahead of the one checked, so that the threads
+        // read and hash the files that they name meanwhile; each is checked,
+        // and told of, in turn.
         Counts counts;
         std::string line;
         std::size_t lineNumber = 0;
@@ -98,13 +124,14 @@ public:
                 more = false;
                 continue;
             case CheckFileLines::Next::Failed:
+                checkAll(checkName, counts);
                 reportError(checkName + ": " + lines.failure());
                 readAll = false;
                 more = false;
                 continue;
             case CheckFileLines::Next::TooLong:
                 ++lineNumber;
-                malformedLine(checkName, lineNumber, counts);
+                readAhead(malformed(lineNumber), checkName, counts);
                 continue;
             case CheckFileLines::Next::Line:
                 ++lineNumber;
@@ -118,12 +145,13 @@ public:
             CheckLine parsed;
             // A listed "-" is standard input, which the list itself is then.
             if (!parser_.parse(line, parsed) || (fromStandardInput && parsed.name == "-")) {
-                malformedLine(checkName, lineNumber, counts);
+                readAhead(malformed(lineNumber), checkName, counts);
                 continue;
             }
             ++counts.properLines;
-            checkKey(parsed, counts);
+            readAhead(listed(std::move(parsed)), checkName, counts);
         }
+        checkAll(checkName, counts);
         cache_.tellUncheckedKeys();
 
         if (counts.properLines == 0) {
@@ -144,11 +172,75 @@ public:
     }
 
 private:
-    void malformedLine(const std::string &checkName, std::size_t lineNumber, Counts &counts)
+    static CheckStep malformed(std::size_t lineNumber)
     {
-        ++counts.malformed;
-        if (options_.warn)
-            reportError(checkName + ": " + std::to_string(lineNumber) + ": improperly formatted key hash line");
+        CheckStep step;
+        step.lineNumber = lineNumber;
+        return step;
+    }
+
+    // A proper line, with the file that its name stands for; the file's keys
+    // are asked for unless the cache or a line before holds them.
+    CheckStep listed(CheckLine line)
+    {
+        CheckStep step;
+        step.proper = true;
+        step.line = std::move(line);
+        step.file = listedFile(nameFromBytes(step.line.name), step.keyIndex);
+        // A zero-ended name with a line feed that names no file may be lines
+        // of a file that mixes line ends: it is told of, not passed over.
+        const bool mayHideLines = parser_.zero() && step.line.name.find('\n') != std::string::npos;
+        const bool standardInput = step.file == kStandardInputName;
+        if (options_.ignoreMissing && !mayHideLines && !standardInput && !fileExists(step.file)) {
+            step.passedOver = true;
+            return step;
+        }
+        step.isOutput = !standardInput && out_.replaces(fileIdentity(step.file));
+        if (step.isOutput || cache_.holds(step.file))
+            return step;
+        const auto asked = reading_.find(step.file);
+        if (asked != reading_.end()) {
+            step.pending = asked->second;
+            return step;
+        }
+        step.pending = pool_.hash(step.file, true);
+        step.reads = true;
+        reading_.emplace(step.file, step.pending);
+        ++filesAhead_;
+        return step;
+    }
+
+    // Queues `step`, and checks the lines before it while more are queued
+    // than the threads need to be kept busy.
+    void readAhead(CheckStep step, const std::string &checkName, Counts &counts)
+    {
+        steps_.push_back(std::move(step));
+        while (!steps_.empty() && (steps_.size() > 8 * pool_.filesAhead() || filesAhead_ > pool_.filesAhead()))
+            checkNext(checkName, counts);
+    }
+
+    void checkAll(const std::string &checkName, Counts &counts)
+    {
+        while (!steps_.empty())
+            checkNext(checkName, counts);
+    }
+
+    void checkNext(const std::string &checkName, Counts &counts)
+    {
+        CheckStep step = std::move(steps_.front());
+        steps_.pop_front();
+        if (step.reads) {
+            reading_.erase(step.file);
+            --filesAhead_;
+        }
+        if (!step.proper) {
+            ++counts.malformed;
+            if (options_.warn)
+                reportError(checkName + ": " + std::to_string(step.lineNumber) + ": improperly formatted key hash line");
+            return;
+        }
+        if (!step.passedOver)
+            checkKey(step, counts);
     }
 
     void warning(const FileName &file, const std::string &text)
@@ -164,22 +256,21 @@ private:
                                          + ", which are checked");
     }
 
-    void checkKey(const CheckLine &line, Counts &counts)
+    void checkKey(const CheckStep &step, Counts &counts)
     {
-        std::size_t keyIndex = 0;
-        const FileName file = listedFile(nameFromBytes(line.name), keyIndex);
-        // A zero-ended name with a line feed that names no file may be lines
-        // of a file that mixes line ends: it is told of, not passed over.
-        const bool mayHideLines = parser_.zero() && line.name.find('\n') != std::string::npos;
-        if (options_.ignoreMissing && !mayHideLines && file != kStandardInputName && !fileExists(file))
-            return;
-
-        // The -o file is not read: its report would replace it.
+        const CheckLine &line = step.line;
+        const FileName &file = step.file;
+        const std::size_t keyIndex = step.keyIndex;
         InputOutcome outputFile;
-        const bool isOutput = file != kStandardInputName && out_.isTarget(fileIdentity(file));
-        if (isOutput)
+        if (step.isOutput) {
+            out_.readsTarget();
             outputFile.failure = "is the output file, which is not read";
-        const InputOutcome &input = isOutput ? outputFile : cache_.keysOf(file);
+        }
+        const InputOutcome &input = step.isOutput ? outputFile : cache_.keysOf(file, [&] {
+            // A file that left the cache after its line was read ahead is
+            // read again, as it is without threads.
+            return step.pending.valid() ? step.pending.get() : pool_.hash(file, true).get();
+        });
         std::string failure = input.failure;
         const KeyHashOutcome *key = nullptr;
         if (failure.empty()) {
@@ -221,6 +312,12 @@ private:
     // One parser for the run: the form of the first line holds for all.
     CheckLineParser parser_;
     KeyFileCache cache_;
+    KeyFilePool pool_;
+    // The lines read ahead, the next to check first; the files whose keys
+    // they asked for, and how many of those are not yet checked.
+    std::deque<CheckStep> steps_;
+    std::map<FileName, PendingOutcome> reading_;
+    std::size_t filesAhead_ = 0;
 };
 
 } // namespace

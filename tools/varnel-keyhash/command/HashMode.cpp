@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "command/HashMode.h"
 
+#include "hashing/KeyFilePool.h"
 #include "hashing/KeyHasher.h"
 #include "output/Output.h"
 #include "output/OutputForms.h"
@@ -9,6 +10,10 @@
 #include "system/NameEscaping.h"
 
 #include "VarnelVersion.h"
+
+#include <algorithm>
+#include <deque>
+#include <vector>
 
 namespace varnel {
 namespace {
@@ -38,11 +43,11 @@ class HashRun {
 public:
     HashRun(const ToolOptions &options, Output &out) : options_(options), out_(out) {}
 
-    // Writes the keys of one FILE; false when any failed.
-    bool file(const FileName &file)
+    // Writes the keys of one FILE, hashed into `input`; false when any
+    // failed.
+    bool file(const FileName &file, const InputOutcome &input)
     {
         const std::string name = nameBytes(file);
-        const InputOutcome input = hashKeyFile(file, options_.all);
         if (!input.failure.empty()) {
             refuse(file, 0, nullptr, input.status, input.failure, false);
             return false;
@@ -142,9 +147,19 @@ int runHashMode(const ToolOptions &options)
     }
 
     HashRun run(options, out);
+    const std::vector<FileName> &files = options.files;
+    KeyFilePool pool(static_cast<unsigned>(std::min<std::size_t>(options.jobs, files.size())));
+    // The files being hashed, the one to write next first.
+    std::deque<PendingOutcome> ahead;
+    std::size_t asked = 0;
     bool allHashed = true;
-    for (const FileName &file : options.files)
-        allHashed = run.file(file) && allHashed;
+    for (const FileName &file : files) {
+        while (asked < files.size() && ahead.size() <= pool.filesAhead())
+            ahead.push_back(pool.hash(files[asked++], options.all));
+        const SharedOutcome input = ahead.front().get();
+        ahead.pop_front();
+        allHashed = run.file(file, *input) && allHashed;
+    }
 
     if (!out.finish(allHashed, why)) {
         reportError(why);

@@ -45,6 +45,9 @@ const OptionSpec kOptions[] = {
     {OptionId::Output, "output", 'o', "FILE", OptionMode::Any, false,
      "Write to FILE, through a temporary file in its folder that replaces FILE only when the run"
      " succeeds."},
+    {OptionId::Jobs, "jobs", 'j', "N", OptionMode::Any, true,
+     "Read and hash files on N threads, with the output and the messages in the order of the FILEs"
+     " all the same. Default: one a core; -j 1 reads and hashes one file after the other."},
 };
 
 const FormSpec kForms[] = {

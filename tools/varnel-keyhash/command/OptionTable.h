@@ -26,6 +26,7 @@ enum class OptionId {
     SkipUnhashable,
     Zero,
     Output,
+    Jobs,
     Version,
     Help
 };

@@ -4,6 +4,7 @@
 #include "command/ArgumentParser.h"
 #include "output/OutputForms.h"
 #include "reading/SuggestedCommands.h"
+#include "system/Cores.h"
 #include "system/FileNames.h"
 
 #include "KeyHashLayout.h"
@@ -53,6 +54,9 @@ const char kAfterOptions[] =
     "  openssl pkey -in private.pem -pubout | varnel-keyhash\n";
 
 constexpr std::size_t kHelpWidth = 79;
+
+// More threads than this would only take memory.
+constexpr unsigned long kMaxJobs = 1024;
 
 std::string replaced(std::string text, const std::string &from, const std::string &to)
 {
@@ -232,6 +236,16 @@ CommandLine parseCommandLine(const std::vector<FileName> &arguments)
     o.skipUnhashable = isSet(OptionId::SkipUnhashable);
     o.zero = isSet(OptionId::Zero);
     o.output = valueOf(OptionId::Output);
+    o.jobs = usableCores();
+    if (isSet(OptionId::Jobs)) {
+        const std::string text = nameBytes(valueOf(OptionId::Jobs));
+        const bool digits = !text.empty() && text.size() <= 4
+                            && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const unsigned long jobs = digits ? std::stoul(text) : 0;
+        if (jobs < 1 || jobs > kMaxJobs)
+            return usageError("--jobs=" + text + ": not a number of threads (1 to " + std::to_string(kMaxJobs) + ")");
+        o.jobs = static_cast<unsigned>(jobs);
+    }
     o.files = parsed.operands;
     if (o.files.empty())
         o.files.push_back(kStandardInputName);

@@ -34,6 +34,8 @@ struct ToolOptions {
     bool skipUnhashable = false;
 
     bool zero = false;
+    // The threads that read and hash (--jobs): every usable core by default.
+    unsigned jobs = 1;
     FileName output;              // empty: standard output
     std::vector<FileName> files;  // never empty: "-" when none was given
 };

@@ -9,6 +9,7 @@
 #include "Status.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ struct InputOutcome {
     // the first key, which is hashed all the same.
     std::string libraryWarning;
 };
+
+// An outcome, shared by the lines that check keys of one file.
+using SharedOutcome = std::shared_ptr<const InputOutcome>;
 
 // Upper-case hex digits of `size` bytes: the text of every key hash and
 // block that the tool writes or compares.

@@ -96,12 +96,9 @@ void Output::bytes(const unsigned char *data, std::size_t size)
         writeFailed(std::strerror(errno));
 }
 
-bool Output::isTarget(const FileIdentity &input)
+bool Output::replaces(const FileIdentity &input) const
 {
-    if (!file_ || !targetIdentity_.sameFileAs(input))
-        return false;
-    targetRead_ = true;
-    return true;
+    return file_ && targetIdentity_.sameFileAs(input);
 }
 
 bool Output::finish(bool keep, std::string &why)

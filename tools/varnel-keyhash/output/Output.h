@@ -34,9 +34,11 @@ public:
     // Bytes, unchanged.
     void bytes(const unsigned char *data, std::size_t size);
 
-    // True when `input` is the file that this output replaces. The output
-    // is then never put in place: the run read its own target.
-    bool isTarget(const FileIdentity &input);
+    // True when `input` is the file that this output replaces.
+    bool replaces(const FileIdentity &input) const;
+    // The run read (or would have read) its own target, a file that
+    // replaces() named: the output is then never put in place.
+    void readsTarget() { targetRead_ = true; }
 
     // Flushes standard output, or renames the file into place when `keep`
     // (and removes the temporary file otherwise). False, with the message to

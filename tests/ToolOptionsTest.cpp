@@ -7,6 +7,7 @@
 #include "ToolRun.h"
 
 #include "command/OptionTable.h"
+#include "output/OutputForms.h"
 
 #include <gtest/gtest.h>
 

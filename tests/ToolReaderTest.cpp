@@ -10,7 +10,7 @@
 #endif
 
 #include "hashing/KeyHasher.h"
-#include "output/OutputForms.h"
+#include "output/JsonLines.h"
 #include "system/FileNames.h"
 
 #include <KeyHashHelper.h>

@@ -5,6 +5,7 @@
 //   varnel-keyhash-completion bash|zsh OUTPUT
 
 #include "command/OptionTable.h"
+#include "output/OutputForms.h"
 
 #include <cstdio>
 #include <cstring>

@@ -9,8 +9,6 @@
 #include "system/FileNames.h"
 #include "system/NameEscaping.h"
 
-#include "VarnelVersion.h"
-
 #include <algorithm>
 #include <deque>
 #include <vector>
@@ -93,47 +91,34 @@ private:
         return number <= 1 ? name : name + ":" + std::to_string(number);
     }
 
-    // On standard error, and as an object of its own in JSON Lines.
-    // `number` is 0 for a failure of the whole input.
-    // The reason code is the name of the core's status.
-    // `key` is the refused key, with its certificate's subject; nullptr for
-    // the whole input.
+    // On standard error, and in the form when it names refusals (JSON
+    // Lines). `number` is 0 for a failure of the whole input; `key` is the
+    // refused key, with its certificate's subject, nullptr for the whole
+    // input.
     void refuse(const FileName &file, std::size_t number, const KeyHashOutcome *key, core::Status status,
                 const std::string &failure, bool skipped)
     {
         reportError(quotedName(keyName(file, number)) + (key ? certificateOf(*key) : std::string())
                     + (skipped ? ": skipped: " : ": ") + failure);
-        if (options_.form == OutputForm::Json)
-            out_.text(jsonRefusalLine(file, number, key ? key->subject : std::string(),
-                                      core::statusInfo(status).code, failure));
+        if (options_.form->writeRefusal)
+            options_.form->writeRefusal(out_, {file, number, key ? key->subject : kNoSubject, status, failure});
     }
 
     void writeKey(const FileName &file, std::size_t number, const KeyHashOutcome &key)
     {
-        const unsigned char *bytes = options_.block ? key.block.data() : key.hash.data();
-        const std::size_t size = options_.block ? key.block.size() : key.hash.size();
-        switch (options_.form) {
-        case OutputForm::Sum:
-            out_.text(sumLine(valueHex(key, options_.block), keyName(file, number), options_.zero));
-            break;
-        case OutputForm::Hex:
-            out_.text(valueHex(key, options_.block) + (options_.zero ? '\0' : '\n'));
-            break;
-        case OutputForm::C:
-            out_.text(cDefinition(bytes, size, options_.cName, keyName(file, number), VARNEL_VERSION_TEXT));
-            break;
-        case OutputForm::Raw:
-            out_.bytes(bytes, size);
-            break;
-        case OutputForm::Json:
-            out_.text(jsonKeyLine(file, number, key.subject, options_.block, valueHex(key, options_.block)));
-            break;
-        }
+        const std::string name = keyName(file, number);
+        const KeyLine line{file, number, name, key.subject, options_.block ? key.block.data() : key.hash.data(),
+                           options_.block ? key.block.size() : key.hash.size()};
+        options_.form->writeKey(out_, line, settings_);
     }
 
+    static const std::string kNoSubject;
     const ToolOptions &options_;
+    const FormSettings settings_{options_.block, options_.zero, options_.cName};
     Output &out_;
 };
+
+const std::string HashRun::kNoSubject;
 
 } // namespace
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "command/OptionTable.h"
 
-#include <cstring>
 #include <iterator>
 
 namespace varnel {
@@ -50,25 +49,11 @@ const OptionSpec kOptions[] = {
      " all the same. Default: one a core; -j 1 reads and hashes one file after the other."},
 };
 
-const FormSpec kForms[] = {
-    {"sum", OutputForm::Sum, false, true, "HASH  NAME lines, the default"},
-    {"hex", OutputForm::Hex, false, true, "the hex digits alone"},
-    {"c", OutputForm::C, true, false, "a C header that defines the bytes as an array"},
-    {"raw", OutputForm::Raw, true, false, "the bytes"},
-    {"json", OutputForm::Json, false, false,
-     "JSON Lines: an object a key, with its name, number, hash or block, or the reason it has none"},
-};
-
 } // namespace
 
 OptionTable options()
 {
     return {kOptions, std::size(kOptions)};
-}
-
-FormTable outputForms()
-{
-    return {kForms, std::size(kForms)};
 }
 
 const OptionSpec &option(OptionId id)
@@ -78,24 +63,6 @@ const OptionSpec &option(OptionId id)
             return entry;
     }
     return kOptions[0]; // not reached: every id is in the table
-}
-
-const FormSpec &outputForm(OutputForm form)
-{
-    for (const FormSpec &entry : kForms) {
-        if (entry.form == form)
-            return entry;
-    }
-    return kForms[0]; // not reached: every form is in the table
-}
-
-const FormSpec *outputFormNamed(const char *name)
-{
-    for (const FormSpec &entry : kForms) {
-        if (std::strcmp(entry.name, name) == 0)
-            return &entry;
-    }
-    return nullptr;
 }
 
 } // namespace varnel

@@ -2,7 +2,7 @@
 #include "command/Options.h"
 
 #include "command/ArgumentParser.h"
-#include "output/OutputForms.h"
+#include "output/CHeader.h"
 #include "reading/SuggestedCommands.h"
 #include "system/Cores.h"
 #include "system/FileNames.h"
@@ -115,14 +115,30 @@ std::string listed(const std::vector<std::string> &words)
     return text;
 }
 
-std::vector<std::string> formNames(bool oneKeyOnly)
+// The names of the forms for which `holds` is true.
+std::vector<std::string> formNames(bool (*holds)(const FormSpec &))
 {
     std::vector<std::string> names;
     for (const FormSpec &form : outputForms()) {
-        if (!oneKeyOnly || form.oneKeyOnly)
+        if (holds(form))
             names.push_back(form.name);
     }
     return names;
+}
+
+bool anyForm(const FormSpec &)
+{
+    return true;
+}
+
+bool takesOneKey(const FormSpec &form)
+{
+    return form.oneKeyOnly;
+}
+
+bool takesName(const FormSpec &form)
+{
+    return form.takesName;
 }
 
 bool isHex(const std::string &text)
@@ -189,7 +205,7 @@ std::string helpText()
             const std::string name = std::string(indent + 2, ' ') + form.name;
             text += wrapped(name, form.help, indent + 2 + nameWidth + 2);
         }
-        text += wrapped(std::string(), listed(formNames(true)) + " take exactly one key.", indent);
+        text += wrapped(std::string(), listed(formNames(takesOneKey)) + " take exactly one key.", indent);
     }
     text += "\nArguments:\n";
     text += wrapped("  FILE", "Key files; with --check, files of HASH  NAME lines.", indent);
@@ -254,16 +270,16 @@ CommandLine parseCommandLine(const std::vector<FileName> &arguments)
         return usageError("--output needs a file name");
     if (isSet(OptionId::Format)) {
         const std::string name = nameBytes(valueOf(OptionId::Format));
-        const FormSpec *form = outputFormNamed(name.c_str());
-        if (!form)
-            return usageError("unknown output form '" + name + "' (it is one of " + listed(formNames(false))
+        o.form = outputFormNamed(name);
+        if (!o.form)
+            return usageError("unknown output form '" + name + "' (it is one of " + listed(formNames(anyForm))
                               + ")");
-        o.form = form->form;
     }
     if (isSet(OptionId::Raw)) {
-        if (isSet(OptionId::Format) && o.form != OutputForm::Raw)
-            return usageError(std::string("--raw and --format=") + outputForm(o.form).name + " conflict");
-        o.form = OutputForm::Raw;
+        const FormSpec *raw = outputFormNamed("raw");
+        if (isSet(OptionId::Format) && o.form != raw)
+            return usageError(std::string("--raw and --format=") + o.form->name + " conflict");
+        o.form = raw;
     }
 
     // Options of one mode given in another.
@@ -294,7 +310,7 @@ CommandLine parseCommandLine(const std::vector<FileName> &arguments)
         return line;
     }
 
-    const FormSpec &form = outputForm(o.form);
+    const FormSpec &form = *o.form;
     if (form.oneKeyOnly && o.files.size() != 1)
         return usageError(std::string("--format=") + form.name + " takes exactly one key");
     if (form.oneKeyOnly && o.all)
@@ -303,8 +319,8 @@ CommandLine parseCommandLine(const std::vector<FileName> &arguments)
     if (!form.zeroAllowed && o.zero)
         return usageError(std::string("--zero does not go with --format=") + form.name);
     if (isSet(OptionId::Name)) {
-        if (o.form != OutputForm::C)
-            return usageError("--name is meaningful only with --format=c");
+        if (!form.takesName)
+            return usageError("--name is meaningful only with --format=" + listed(formNames(takesName)));
         o.cName = nameBytes(valueOf(OptionId::Name));
         if (!isCIdentifier(o.cName))
             return usageError("--name=" + o.cName + ": not a C identifier");

@@ -3,10 +3,11 @@
 #define VARNEL_KEYHASH_OPTIONS_H
 
 // The command line: options and FILEs, read by the option table (see
-// OptionTable.h), and the combinations that make no sense refused as usage
-// errors.
+// OptionTable.h) and the table of output forms (output/OutputForms.h), and
+// the combinations that make no sense refused as usage errors.
 
 #include "command/OptionTable.h"
+#include "output/OutputForms.h"
 #include "system/FileNames.h"
 
 #include <string>
@@ -28,7 +29,7 @@ struct ToolOptions {
 
     // Hash mode.
     bool block = false;
-    OutputForm form = OutputForm::Sum;
+    const FormSpec *form = outputForms().begin();
     std::string cName;
     bool all = false;
     bool skipUnhashable = false;

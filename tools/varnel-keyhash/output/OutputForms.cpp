@@ -2,15 +2,19 @@
 #include "output/OutputForms.h"
 
 #include "hashing/KeyOutcome.h"
+#include "output/CHeader.h"
+#include "output/JsonLines.h"
 #include "system/NameEscaping.h"
 
-#include "Unicode.h"
+#include "VarnelVersion.h"
 
-#include <algorithm>
 #include <iterator>
 
 namespace varnel {
+namespace {
 
+// "HEX  NAME" and the line end: a newline, with the name escaped as
+// sha256sum escapes it, or with `zero` a zero byte and the name as it is.
 std::string sumLine(const std::string &hex, const std::string &name, bool zero)
 {
     if (zero)
@@ -20,158 +24,65 @@ std::string sumLine(const std::string &hex, const std::string &name, bool zero)
     return hex + "  " + name + "\n";
 }
 
-std::string cDefinition(const unsigned char *bytes, std::size_t size, const std::string &ident,
-                        const std::string &keyName, const std::string &toolVersion)
+std::string hexOf(const KeyLine &key)
 {
-    // The name is escaped so that it stays on the comment's line, and "*/"
-    // in it cannot end the comment.
-    std::string shownName = escapeName(keyName);
-    for (std::size_t at = 0; (at = shownName.find("*/", at)) != std::string::npos;)
-        shownName.replace(at, 2, "*\\/");
-    std::string macro = ident;
-    std::transform(macro.begin(), macro.end(), macro.begin(),
-                   [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); });
-    const char *what = size == 16 ? "Key hash" : "Public key block";
-    const std::string sizeText = std::to_string(size);
-    // A header that any number of sources may include, each any number of
-    // times: an include guard, and an array that is static, so that each
-    // source has its own and none defines a name for the others.
-    std::string out = "/* " + std::string(what) + " of " + shownName + ", written by varnel-keyhash "
-                      + toolVersion + " */\n";
-    out += "#ifndef " + macro + "_H\n#define " + macro + "_H\n\n";
-    out += "#define " + macro + "_SIZE " + sizeText + "\n\n";
-    out += "static const unsigned char " + ident + "[" + sizeText + "] = {";
-    // Sixteen bytes fit one line; a block gets twelve bytes a line.
-    const bool oneLine = size <= 16;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (oneLine)
-            out += ' ';
-        else if (i % 12 == 0)
-            out += "\n    ";
-        else
-            out += ' ';
-        out += "0x" + hexDigits(bytes + i, 1);
-        if (i + 1 < size)
-            out += ',';
-    }
-    out += oneLine ? " };\n" : "\n};\n";
-    out += "\n#endif\n";
-    return out;
+    return hexDigits(key.bytes, key.size);
 }
 
-namespace {
-
-void appendUnitEscape(std::string &out, char32_t unit)
+void writeSum(Output &out, const KeyLine &key, const FormSettings &settings)
 {
-    static const char digits[] = "0123456789abcdef";
-    out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4)
-        out += digits[(unit >> shift) & 0xF];
+    out.text(sumLine(hexOf(key), key.name, settings.zero));
 }
 
-// One character of a JSON string: the signs JSON escapes escaped, the rest
-// as UTF-8.
-void appendJsonCharacter(std::string &out, char32_t c)
+void writeHex(Output &out, const KeyLine &key, const FormSettings &settings)
 {
-    if (c == '"' || c == '\\') {
-        out += '\\';
-        out += static_cast<char>(c);
-    } else if (c == '\n') {
-        out += "\\n";
-    } else if (c == '\r') {
-        out += "\\r";
-    } else if (c == '\t') {
-        out += "\\t";
-    } else if (c < 0x20) {
-        appendUnitEscape(out, c);
-    } else {
-        core::unicode::appendUtf8(out, c);
-    }
+    out.text(hexOf(key) + (settings.zero ? '\0' : '\n'));
 }
+
+void writeC(Output &out, const KeyLine &key, const FormSettings &settings)
+{
+    out.text(cDefinition(key.bytes, key.size, settings.cName, key.name, VARNEL_VERSION_TEXT));
+}
+
+void writeRaw(Output &out, const KeyLine &key, const FormSettings &)
+{
+    out.bytes(key.bytes, key.size);
+}
+
+void writeJson(Output &out, const KeyLine &key, const FormSettings &settings)
+{
+    out.text(jsonKeyLine(key.file, key.number, key.subject, settings.block, hexOf(key)));
+}
+
+void writeJsonRefusal(Output &out, const RefusalLine &refusal)
+{
+    out.text(jsonRefusalLine(refusal.file, refusal.number, refusal.subject, core::statusInfo(refusal.status).code,
+                             refusal.message));
+}
+
+const FormSpec kForms[] = {
+    {"sum", "HASH  NAME lines, the default", writeSum, nullptr, false, true, false},
+    {"hex", "the hex digits alone", writeHex, nullptr, false, true, false},
+    {"c", "a C header that defines the bytes as an array", writeC, nullptr, true, false, true},
+    {"raw", "the bytes", writeRaw, nullptr, true, false, false},
+    {"json", "JSON Lines: an object a key, with its name, number, hash or block, or the reason it has none",
+     writeJson, writeJsonRefusal, false, false, false},
+};
 
 } // namespace
 
-std::string jsonString(const std::string &text)
+FormTable outputForms()
 {
-    std::string out = "\"";
-    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
-    const unsigned char *end = p + text.size();
-    while (p < end) {
-        char32_t c = 0;
-        const std::size_t length = core::unicode::decodeUtf8(p, end, c);
-        if (length == 0) {
-            appendUnitEscape(out, 0xDC00 + *p++);
-            continue;
-        }
-        appendJsonCharacter(out, c);
-        p += length;
+    return {kForms, std::size(kForms)};
+}
+
+const FormSpec *outputFormNamed(const std::string &name)
+{
+    for (const FormSpec &entry : kForms) {
+        if (name == entry.name)
+            return &entry;
     }
-    return out + "\"";
-}
-
-std::string jsonName(const FileName &name)
-{
-#if defined(_WIN32)
-    std::string out = "\"";
-    const auto *units = reinterpret_cast<const char16_t *>(name.data());
-    for (std::size_t at = 0; at < name.size();) {
-        char32_t c = 0;
-        const std::size_t used = core::unicode::decodeUtf16(units + at, name.size() - at, c);
-        if (used == 0) {
-            appendUnitEscape(out, units[at++]);
-            continue;
-        }
-        appendJsonCharacter(out, c);
-        at += used;
-    }
-    return out + "\"";
-#else
-    return jsonString(name);
-#endif
-}
-
-namespace {
-
-// "{"name":NAME,"key":NUMBER" and the subject when there is one.
-std::string jsonStart(const FileName &name, std::size_t number, const std::string &subject)
-{
-    std::string out = "{\"name\":" + jsonName(name) + ",\"key\":" + (number > 0 ? std::to_string(number) : "null");
-    if (!subject.empty())
-        out += ",\"subject\":" + jsonString(subject);
-    return out;
-}
-
-} // namespace
-
-std::string jsonKeyLine(const FileName &name, std::size_t number, const std::string &subject, bool block,
-                        const std::string &hex)
-{
-    return jsonStart(name, number, subject) + ",\"" + (block ? "block" : "hash") + "\":\"" + hex + "\"}\n";
-}
-
-std::string jsonRefusalLine(const FileName &name, std::size_t number, const std::string &subject,
-                            const char *reason, const std::string &message)
-{
-    return jsonStart(name, number, subject) + ",\"reason\":\"" + reason + "\",\"message\":"
-           + jsonString(message) + "}\n";
-}
-
-bool isCIdentifier(const std::string &ident)
-{
-    static const char *const keywords[] = {
-        "_Alignas", "_Alignof", "_Atomic", "_Bool", "_Complex", "_Generic", "_Imaginary",
-        "_Noreturn", "_Static_assert", "_Thread_local", "alignas", "alignof", "auto", "bool",
-        "break", "case", "char", "const", "constexpr", "continue", "default", "do", "double",
-        "else", "enum", "extern", "false", "float", "for", "goto", "if", "inline", "int", "long",
-        "nullptr", "register", "restrict", "return", "short", "signed", "sizeof", "static",
-        "static_assert", "struct", "switch", "thread_local", "true", "typedef", "typeof",
-        "typeof_unqual", "union", "unsigned", "void", "volatile", "while"};
-    if (ident.empty() || (ident[0] >= '0' && ident[0] <= '9'))
-        return false;
-    const bool plain = std::all_of(ident.begin(), ident.end(), [](char c) {
-        return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    });
-    return plain && std::find(std::begin(keywords), std::end(keywords), ident) == std::end(keywords);
+    return nullptr;
 }
 
 } // namespace varnel

@@ -2,50 +2,72 @@
 #ifndef VARNEL_KEYHASH_OUTPUT_FORMS_H
 #define VARNEL_KEYHASH_OUTPUT_FORMS_H
 
-// The text of each output form: "HASH  NAME" lines, hex digits alone, C
-// source and JSON Lines. Hashes and blocks are bytes here; names are their
-// bytes (system/FileNames.h), or the names themselves where JSON takes them.
+// The output forms, each one row of a table: its name for --format, its
+// help, the writer of a key and, for a form that names refusals itself (JSON
+// Lines), the writer of a refusal; hash mode calls the row of the chosen
+// form. Parsing, --help, the shell completion, the test that holds
+// docs/tool.md to the tool and the writers all read this table, so adding a
+// form is one row and its writer.
 
+#include "output/Output.h"
 #include "system/FileNames.h"
+
+#include "Status.h"
 
 #include <cstddef>
 #include <string>
 
 namespace varnel {
 
-// "HEX  NAME" and the line end: a newline, with the name escaped as
-// sha256sum escapes it, or with `zero` a zero byte and the name as it is.
-std::string sumLine(const std::string &hex, const std::string &name, bool zero);
+// How the chosen form is written, from the options.
+struct FormSettings {
+    bool block = false;      // the public key block in place of the key hash
+    bool zero = false;       // lines end in a zero byte; names as they are
+    std::string cName;       // the array's name in the C form
+};
 
-// A C header that defines the bytes as `static const unsigned char
-// IDENT[SIZE] = { ... };`, with IDENT_SIZE, a macro of SIZE, under the
-// include guard IDENT_H (IDENT in upper case), after a comment that names
-// the key file and the tool's version.
-std::string cDefinition(const unsigned char *bytes, std::size_t size, const std::string &ident,
-                        const std::string &keyName, const std::string &toolVersion);
+// One key of a FILE as the forms write it.
+struct KeyLine {
+    const FileName &file;            // the FILE as given
+    std::size_t number;              // the key's number in it, from 1
+    const std::string &name;         // NAME, or NAME:K after the first key
+    const std::string &subject;      // of the certificate that holds the key; empty for other keys
+    const unsigned char *bytes;      // the key hash, or the block
+    std::size_t size;
+};
 
-// One line of JSON Lines for a key: {"name":NAME,"key":NUMBER,"hash":HEX}
-// ("block" in place of "hash" with `block`); and for a refusal
-// {"name":NAME,"key":NUMBER,"reason":CODE,"message":TEXT}, with "key":null
-// when the refusal is of the whole input. NUMBER counts from 1. A key that a
-// certificate holds has "subject":SUBJECT after its number (`subject`,
-// UTF-8, empty for other keys).
-std::string jsonKeyLine(const FileName &name, std::size_t number, const std::string &subject, bool block,
-                        const std::string &hex);
-std::string jsonRefusalLine(const FileName &name, std::size_t number, const std::string &subject,
-                            const char *reason, const std::string &message);
+// Why a key, or a whole FILE, has no line.
+struct RefusalLine {
+    const FileName &file;
+    std::size_t number;              // 0: the whole FILE
+    const std::string &subject;
+    core::Status status;             // its code is the JSON reason
+    const std::string &message;      // as standard error shows it
+};
 
-// UTF-8 `text` as a JSON string. Each byte B that is not part of valid UTF-8
-// is written as the escape of the lone surrogate U+DC00 + B (\udc80 to
-// \udcff), which Python's json.loads reads back and os.fsencode turns into
-// the byte again: so a name on a POSIX system, whatever its bytes.
-std::string jsonString(const std::string &text);
-// A name as a JSON string: its bytes as above on POSIX systems; on Windows
-// its UTF-16, with a lone surrogate as its \uXXXX escape.
-std::string jsonName(const FileName &name);
+struct FormSpec {
+    const char *name;  // as --format= takes it
+    const char *help;
+    void (*writeKey)(Output &out, const KeyLine &key, const FormSettings &settings);
+    // Null: a refusal is told on standard error alone.
+    void (*writeRefusal)(Output &out, const RefusalLine &refusal);
+    bool oneKeyOnly;   // takes exactly one key (one FILE, no --all)
+    bool zeroAllowed;  // -z goes with it
+    bool takesName;    // --name names what it defines
+};
 
-// True when `ident` is a C identifier (and no keyword).
-bool isCIdentifier(const std::string &ident);
+struct FormTable {
+    const FormSpec *begin() const { return forms; }
+    const FormSpec *end() const { return forms + size; }
+    const FormSpec *forms;
+    std::size_t size;
+};
+
+// In the order in which --help lists them; the first is the default.
+FormTable outputForms();
+
+// The entry named `name`, or nullptr.
+const FormSpec *outputFormNamed(const std::string &name);
 
 } // namespace varnel
 

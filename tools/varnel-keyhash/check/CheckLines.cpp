@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "check/CheckLines.h"
 
-#include "KeyHashLayout.h"
 #include "system/NameEscaping.h"
+
+#include "KeyHashLayout.h"
 
 #include <cctype>
 

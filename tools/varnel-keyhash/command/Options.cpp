@@ -3,7 +3,8 @@
 
 #include "command/ArgumentParser.h"
 #include "output/CHeader.h"
-#include "reading/SuggestedCommands.h"
+#include "reading/PemLabels.h"
+#include "reading/UnreadForms.h"
 #include "system/Cores.h"
 #include "system/FileNames.h"
 
@@ -21,18 +22,16 @@ const char kDescription[] =
     "and the file name, one line a key, as sha256sum does. With no FILE, or\n"
     "when FILE is -, read standard input.\n";
 
-const char kAfterOptions[] =
-    "\n"
-    "Keys may be PEM or DER: a public key (SubjectPublicKeyInfo or PKCS #1), an\n"
-    "unencrypted private key (PKCS #1 or PKCS #8), an X.509 certificate or a\n"
-    "certificate request (PKCS #10). The key hash exists for moduli of @SHORTEST@ to\n"
-    "@LONGEST@ bits. A file with more than one RSA key gives the first one's, and a\n"
-    "warning.\n"
-    "\n"
-    "PKCS #12 files, EC private keys, and OpenSSH and SSH2 keys are not read;\n"
-    "the failure names the form and, for all but EC keys, the command (with the\n"
-    "file's name) that writes a key this tool reads:\n"
-    "@COMMANDS@"
+// Each paragraph is wrapped to the width of the help; @NAME@ stands for
+// text from the tables.
+const char *const kAfterOptions[] = {
+    "Keys may be PEM or DER: @FORMS@. The key hash exists for moduli of @SHORTEST@ to @LONGEST@ bits. A file with"
+    " more than one RSA key gives the first one's, and a warning.",
+    "@UNREAD@ are not read; the failure names the form and, where it holds an RSA key, the command that writes"
+    " a key this tool reads:",
+};
+
+const char kNames[] =
     "\n"
     "Names that hold a newline, a carriage return or a backslash are written\n"
     "with those escaped (\\n, \\r, \\\\) on a line that starts with a backslash,\n"
@@ -70,7 +69,7 @@ std::string replaced(std::string text, const std::string &from, const std::strin
 std::string wrapped(std::string first, const std::string &text, std::size_t indent)
 {
     std::string out;
-    std::string line = first.size() < indent ? first + std::string(indent - first.size(), ' ')
+    std::string line = first.size() < indent || first.empty() ? first + std::string(indent - first.size(), ' ')
                                              : first + "\n" + std::string(indent, ' ');
     bool lineEmpty = true;
     std::size_t at = 0;
@@ -209,9 +208,15 @@ std::string helpText()
     }
     text += "\nArguments:\n";
     text += wrapped("  FILE", "Key files; with --check, files of HASH  NAME lines.", indent);
-    text += replaced(replaced(replaced(kAfterOptions, "@SHORTEST@", std::to_string(layout::kShortestModulusBits)),
-                              "@LONGEST@", std::to_string(layout::kLongestModulusBits)),
-                     "@COMMANDS@", suggestedCommandsHelp());
+    for (std::string paragraph : kAfterOptions) {
+        paragraph = replaced(paragraph, "@FORMS@", formsReadHelp());
+        paragraph = replaced(paragraph, "@SHORTEST@", std::to_string(layout::kShortestModulusBits));
+        paragraph = replaced(paragraph, "@LONGEST@", std::to_string(layout::kLongestModulusBits));
+        paragraph = replaced(paragraph, "@UNREAD@", unreadFormsHelp());
+        text += "\n" + wrapped(std::string(), paragraph, 0);
+    }
+    text += suggestedCommandsHelp();
+    text += kNames;
     return text;
 }
 

@@ -2,7 +2,7 @@
 #include "hashing/KeyHasher.h"
 
 #include "reading/KeyReader.h"
-#include "reading/SuggestedCommands.h"
+#include "reading/UnreadForms.h"
 #include "system/FileNames.h"
 #include "system/InputFile.h"
 #include "system/ReadFailure.h"

@@ -3,14 +3,15 @@
 
 #include "reading/Certificates.h"
 #include "reading/Der.h"
-#include "DerPublicKey.h"
 #include "reading/Findings.h"
 #include "reading/KeyForms.h"
 #include "reading/LibraryPem.h"
+#include "reading/PemLabels.h"
 #include "reading/PemScanner.h"
 
+#include "DerPublicKey.h"
+
 #include <openssl/err.h>
-#include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 
 #include <cstring>
@@ -22,49 +23,6 @@ struct Pkcs12Free {
     void operator()(PKCS12 *p12) const { PKCS12_free(p12); }
 };
 using Pkcs12Ptr = std::unique_ptr<PKCS12, Pkcs12Free>;
-
-using BodyReader = void (*)(const unsigned char *der, std::size_t size, Findings &findings);
-
-// The PEM labels that are read or named: the one list of them.
-struct PemLabel {
-    const char *label;
-    // Reads the decoded body; null for a form that is only named.
-    BodyReader read;
-    // The form named in the failure, for a label that is not read.
-    UnreadForm named = UnreadForm::None;
-    // Encryption headers on such a block mark an encrypted private key
-    // (otherwise the block is merely unreadable).
-    bool encryptedKey = false;
-    // Named from its label alone, without decoding its body.
-    bool namedByLabel = false;
-};
-
-const PemLabel kPemLabels[] = {
-    {PEM_STRING_PUBLIC, readSpki},
-    {PEM_STRING_RSA_PUBLIC, readRsaPublicKey},
-    {PEM_STRING_RSA, readRsaPrivateKey, UnreadForm::None, /*encryptedKey=*/true},
-    {PEM_STRING_PKCS8INF, readPkcs8},
-    {PEM_STRING_PKCS8, readEncryptedPkcs8},
-    {PEM_STRING_X509, readCertificate},
-    {PEM_STRING_X509_OLD, readCertificate},
-    {PEM_STRING_X509_TRUSTED, readCertificate},
-    {PEM_STRING_X509_REQ, readRequest},
-    {PEM_STRING_X509_REQ_OLD, readRequest},
-    {PEM_STRING_PKCS7, readPkcs7},
-    {PEM_STRING_PKCS7_SIGNED, readPkcs7},
-    {PEM_STRING_CMS, readPkcs7},
-    {PEM_STRING_ECPRIVATEKEY, nullptr, UnreadForm::EcPrivateKey},
-    {"OPENSSH PRIVATE KEY", nullptr, UnreadForm::OpenSshPrivateKey, false, /*namedByLabel=*/true},
-};
-
-const PemLabel *labelOf(const std::string &label)
-{
-    for (const PemLabel &known : kPemLabels) {
-        if (label == known.label)
-            return &known;
-    }
-    return nullptr;
-}
 
 // DER has no label: the shape of the outer SEQUENCE tells the form.
 void readDer(const der::Element &top, Findings &findings)
@@ -110,7 +68,7 @@ void readDer(const der::Element &top, Findings &findings)
 
 void readPemBlock(const PemBlock &block, std::vector<unsigned char> &der, Findings &findings)
 {
-    const PemLabel *form = labelOf(block.label);
+    const PemLabel *form = pemLabel(block.label);
     if (!form)
         return;
     if (form->namedByLabel) {
@@ -131,7 +89,7 @@ void readPemBlock(const PemBlock &block, std::vector<unsigned char> &der, Findin
             findings.sawEncryptedKey();
         return;
     }
-    findings.setInPemPublicKey(std::strcmp(form->label, PEM_STRING_PUBLIC) == 0);
+    findings.setInPemPublicKey(form->libraryReads);
     form->read(der.data(), der.size(), findings);
     findings.setInPemPublicKey(false);
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "reading/LibraryPem.h"
 
-#include "ByteStream.h"
 #include "reading/Findings.h"
+
+#include "ByteStream.h"
 #include "PemPublicKey.h"
 
 #include <openssl/err.h>

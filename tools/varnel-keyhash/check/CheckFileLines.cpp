@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "check/CheckFileLines.h"
 
+#include "TextLines.h"
+
 #include <cstring>
 
 namespace varnel {
@@ -46,7 +48,8 @@ bool CheckFileLines::fill()
 
 const unsigned char *CheckFileLines::find(unsigned char end, std::size_t from) const
 {
-    return static_cast<const unsigned char *>(std::memchr(buffer_.data() + from, end, end_ - from));
+    const core::TextLine line = core::lineAt(buffer_.data() + from, buffer_.data() + end_, end);
+    return line.terminated ? line.end : nullptr;
 }
 
 CheckFileLines::Start CheckFileLines::start()
@@ -69,11 +72,10 @@ CheckFileLines::Start CheckFileLines::start()
         // file of line-feed lines (the zero byte is inside a line of it).
         for (std::size_t searched = 0;;) {
             if (const unsigned char *zero = find('\0', begin_ + searched)) {
-                const unsigned char *first = b + begin_;
-                const auto *feed = static_cast<const unsigned char *>(
-                    std::memchr(first, '\n', static_cast<std::size_t>(zero - first)));
-                const bool commentOrEmpty = feed == first || *first == '#' || (feed == first + 1 && *first == '\r');
-                zero_ = !(feed && commentOrEmpty);
+                const core::TextLine first = core::lineAt(b + begin_, zero);
+                const bool commentOrEmpty = first.empty() || *first.begin == '#'
+                                            || (first.size() == 1 && *first.begin == '\r');
+                zero_ = !(first.terminated && commentOrEmpty);
                 break;
             }
             searched = end_ - begin_;

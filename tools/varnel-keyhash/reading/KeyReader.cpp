@@ -10,11 +10,11 @@
 #include "reading/PemScanner.h"
 
 #include "DerPublicKey.h"
+#include "TextLines.h"
 
 #include <openssl/err.h>
 #include <openssl/pkcs12.h>
 
-#include <cstring>
 
 namespace varnel {
 namespace {
@@ -103,12 +103,6 @@ void readPem(const unsigned char *data, std::size_t size, Findings &findings)
         readPemBlock(block, der, findings);
 }
 
-bool startsWith(const unsigned char *p, const unsigned char *end, const char *text)
-{
-    const std::size_t length = std::strlen(text);
-    return static_cast<std::size_t>(end - p) >= length && std::memcmp(p, text, length) == 0;
-}
-
 // The one-line OpenSSH public key ("ssh-rsa AAAA... comment") and the SSH2
 // public key file.
 void readSshText(const unsigned char *data, std::size_t size, Findings &findings)
@@ -117,18 +111,18 @@ void readSshText(const unsigned char *data, std::size_t size, Findings &findings
     const unsigned char *end = data + size;
     while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
         ++p;
-    if (startsWith(p, end, "---- BEGIN SSH2 PUBLIC KEY ----")) {
+    if (core::startsWith(p, end, "---- BEGIN SSH2 PUBLIC KEY ----")) {
         findings.sawForm(UnreadForm::Ssh2PublicKey);
         return;
     }
-    if (!startsWith(p, end, "ssh-") && !startsWith(p, end, "ecdsa-sha2-") && !startsWith(p, end, "sk-"))
+    if (!core::startsWith(p, end, "ssh-") && !core::startsWith(p, end, "ecdsa-sha2-") && !core::startsWith(p, end, "sk-"))
         return;
     while (p < end && *p != ' ' && *p != '\t' && *p != '\n')
         ++p;
     while (p < end && (*p == ' ' || *p == '\t'))
         ++p;
     // Every key blob starts with the length of its type name, 00 00 00 0x.
-    if (startsWith(p, end, "AAAA"))
+    if (core::startsWith(p, end, "AAAA"))
         findings.sawForm(UnreadForm::OpenSshPublicKey);
 }
 

@@ -5,6 +5,7 @@
 
 #include "ByteStream.h"
 #include "PemPublicKey.h"
+#include "TextLines.h"
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -22,31 +23,12 @@ bool blank(unsigned char c)
     return c <= ' ' || c >= 0x80;
 }
 
-// One line of the text, without its line feed, what follows a zero byte, and
-// the trailing bytes that the PEM reader cuts off.
-struct Line {
-    std::size_t begin;
-    std::size_t end;
-    std::size_t next;
-};
-
-Line lineAt(const unsigned char *data, std::size_t size, std::size_t at)
+// One line of the text, without its line feed, what follows a zero byte
+// (a key file's line ends there: ByteStream.h), and the trailing bytes that
+// the PEM reader cuts off.
+core::TextLine lineAt(const unsigned char *at, const unsigned char *limit)
 {
-    const void *feed = std::memchr(data + at, '\n', size - at);
-    const std::size_t stop = feed ? static_cast<std::size_t>(static_cast<const unsigned char *>(feed) - data) : size;
-    Line line{at, stop, feed ? stop + 1 : size};
-    // A key file's line ends at its first zero byte (ByteStream.h).
-    if (const void *zero = std::memchr(data + at, '\0', stop - at))
-        line.end = static_cast<std::size_t>(static_cast<const unsigned char *>(zero) - data);
-    while (line.end > line.begin && blank(data[line.end - 1]))
-        --line.end;
-    return line;
-}
-
-bool startsWith(const unsigned char *data, const Line &line, const char *text)
-{
-    const std::size_t length = std::strlen(text);
-    return line.end - line.begin >= length && std::memcmp(data + line.begin, text, length) == 0;
+    return core::lineAt(at, limit).cutAt('\0').trimmed(blank);
 }
 
 // A block as the explanation names it: where its BEGIN line is, its label,
@@ -63,39 +45,40 @@ struct Block {
     bool blankFirst = false;      // a blank line comes before the base64
 };
 
-Block blockFrom(const unsigned char *data, std::size_t size, std::size_t at)
+Block blockFrom(const unsigned char *data, std::size_t size, std::size_t offset)
 {
     Block block;
     std::size_t number = 1;
-    for (std::size_t p = 0; p < at; ++p)
+    for (std::size_t p = 0; p < offset; ++p)
         number += data[p] == '\n';
-    for (; at < size; ++number) {
-        const Line line = lineAt(data, size, at);
+    const unsigned char *at = data + offset;
+    const unsigned char *limit = data + size;
+    for (; at < limit; ++number) {
+        const core::TextLine line = lineAt(at, limit);
         at = line.next;
-        if (!startsWith(data, line, "-----BEGIN ") || line.end - line.begin < 16
-            || std::memcmp(data + line.end - 5, "-----", 5) != 0)
+        if (!line.startsWith("-----BEGIN ") || line.size() < 16 || std::memcmp(line.end - 5, "-----", 5) != 0)
             continue;
         block.found = true;
         block.lineNumber = number;
-        const char *label = reinterpret_cast<const char *>(data + line.begin + 11);
-        block.label.assign(label, strnlen(label, line.end - line.begin - 16));
+        const char *label = reinterpret_cast<const char *>(line.begin + 11);
+        block.label.assign(label, strnlen(label, line.size() - 16));
         break;
     }
-    while (block.found && at < size) {
-        const Line line = lineAt(data, size, at);
+    while (block.found && at < limit) {
+        const core::TextLine line = lineAt(at, limit);
         at = line.next;
-        if (startsWith(data, line, "-----END ")) {
-            const std::string end(reinterpret_cast<const char *>(data + line.begin), line.end - line.begin);
+        if (line.startsWith("-----END ")) {
+            const std::string end(reinterpret_cast<const char *>(line.begin), line.size());
             block.hasEnd = end == "-----END " + block.label + "-----";
             block.otherEnd = !block.hasEnd;
             break;
         }
-        if (line.begin == line.end) {
+        if (line.empty()) {
             block.blankFirst = block.blankFirst || block.empty;
             ++block.blankLines;
             continue;
         }
-        if (data[line.begin] == '-')
+        if (line.begin[0] == '-')
             block.innerBegin = true;
         block.empty = false;
     }

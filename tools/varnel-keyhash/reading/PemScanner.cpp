@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "reading/PemScanner.h"
 
+#include "TextLines.h"
+
 #include <cstring>
 
 namespace varnel {
@@ -18,45 +20,27 @@ bool isBlank(unsigned char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// One line of the input: [begin, end) without its line break, and where the
-// next line starts.
-struct Line {
-    const unsigned char *begin;
-    const unsigned char *end;
-    const unsigned char *next;
-};
-
-Line lineAt(const unsigned char *p, const unsigned char *limit)
+// One line of the input without its line break and the blanks at its end.
+core::TextLine lineAt(const unsigned char *p, const unsigned char *limit)
 {
-    const void *newline = std::memchr(p, '\n', static_cast<std::size_t>(limit - p));
-    const unsigned char *end = newline ? static_cast<const unsigned char *>(newline) : limit;
-    Line line{p, end, newline ? end + 1 : limit};
-    while (line.end > line.begin && isBlank(line.end[-1]))
-        --line.end;
-    return line;
-}
-
-bool startsWith(const Line &line, const char *prefix, std::size_t length)
-{
-    return static_cast<std::size_t>(line.end - line.begin) >= length
-           && std::memcmp(line.begin, prefix, length) == 0;
+    return core::lineAt(p, limit).trimmed(isBlank);
 }
 
 // A line without the UTF-8 byte-order mark that Windows editors write in
 // front of a file's first line (and that files joined with cat carry in
 // front of later ones).
-Line withoutByteOrderMark(Line line)
+core::TextLine withoutByteOrderMark(core::TextLine line)
 {
-    if (startsWith(line, "\xEF\xBB\xBF", 3))
+    if (line.startsWith("\xEF\xBB\xBF"))
         line.begin += 3;
     return line;
 }
 
 // The label of a "-----BEGIN LABEL-----" or "-----END LABEL-----" line whose
 // prefix has `prefixLength` bytes; false when the line is not of that shape.
-bool labelOf(const Line &line, std::size_t prefixLength, std::string &label)
+bool labelOf(const core::TextLine &line, std::size_t prefixLength, std::string &label)
 {
-    const std::size_t length = static_cast<std::size_t>(line.end - line.begin);
+    const std::size_t length = line.size();
     if (length < prefixLength + kDashesLength
         || std::memcmp(line.end - kDashesLength, kDashes, kDashesLength) != 0)
         return false;
@@ -140,16 +124,6 @@ bool decodeBase64(const unsigned char *p, const unsigned char *end, std::vector<
     return true;
 }
 
-bool contains(const Line &line, const char *text)
-{
-    const std::size_t length = std::strlen(text);
-    for (const unsigned char *p = line.begin; p + length <= line.end; ++p) {
-        if (std::memcmp(p, text, length) == 0)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 PemScanner::PemScanner(const unsigned char *data, std::size_t size) : data_(data), size_(data ? size : 0) {}
@@ -158,18 +132,18 @@ bool PemScanner::next(PemBlock &block)
 {
     const unsigned char *limit = data_ + size_;
     while (pos_ < size_) {
-        const Line begin = withoutByteOrderMark(lineAt(data_ + pos_, limit));
+        const core::TextLine begin = withoutByteOrderMark(lineAt(data_ + pos_, limit));
         pos_ = static_cast<std::size_t>(begin.next - data_);
-        if (!startsWith(begin, kBegin, kBeginLength) || !labelOf(begin, kBeginLength, block.label))
+        if (!begin.startsWith(kBegin) || !labelOf(begin, kBeginLength, block.label))
             continue;
         // Look for this block's END line; another BEGIN or END line first
         // means that this block is broken, and the scan resumes at the line
         // after its BEGIN.
         for (const unsigned char *p = begin.next; p < limit;) {
-            const Line line = lineAt(p, limit);
-            if (startsWith(withoutByteOrderMark(line), kBegin, kBeginLength))
+            const core::TextLine line = lineAt(p, limit);
+            if (withoutByteOrderMark(line).startsWith(kBegin))
                 break;
-            if (startsWith(line, kEnd, kEndLength)) {
+            if (line.startsWith(kEnd)) {
                 std::string endLabel;
                 if (labelOf(line, kEndLength, endLabel) && endLabel == block.label) {
                     block.body = begin.next;
@@ -190,19 +164,19 @@ bool decodePemBody(const PemBlock &block, std::vector<unsigned char> &bytes, boo
     encrypted = false;
     const unsigned char *p = block.body;
     const unsigned char *end = block.body + block.bodySize;
-    const Line first = lineAt(p, end);
-    if (contains(first, ":")) {
+    const core::TextLine first = lineAt(p, end);
+    if (first.contains(":")) {
         // Header lines, each "Name: value" or a continuation, end at an
         // empty line.
         bool sawEmpty = false;
         while (p < end) {
-            const Line line = lineAt(p, end);
+            const core::TextLine line = lineAt(p, end);
             p = line.next;
-            if (line.begin == line.end) {
+            if (line.empty()) {
                 sawEmpty = true;
                 break;
             }
-            if (startsWith(line, "Proc-Type:", 10) && contains(line, "ENCRYPTED"))
+            if (line.startsWith("Proc-Type:") && line.contains("ENCRYPTED"))
                 encrypted = true;
         }
         if (!sawEmpty)

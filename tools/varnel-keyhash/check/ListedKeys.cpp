@@ -10,10 +10,11 @@ using NameChar = FileName::value_type;
 
 // `name` when it is a file; else, when it holds a backslash, the name with
 // slashes when that is a file; else false.
-bool existingFile(const FileName &name, FileName &file)
+bool existingFile(const FileName &name, bool withIdentity, ListedFile &listed)
 {
-    if (fileExists(name)) {
-        file = name;
+    listed.found = lookUp(name, withIdentity);
+    if (listed.found.exists) {
+        listed.file = name;
         return true;
     }
     if (name.find(NameChar('\\')) == FileName::npos)
@@ -23,36 +24,47 @@ bool existingFile(const FileName &name, FileName &file)
         if (c == NameChar('\\'))
             c = NameChar('/');
     }
-    if (!fileExists(slashed))
+    listed.found = lookUp(slashed, withIdentity);
+    if (!listed.found.exists)
         return false;
-    file = std::move(slashed);
+    listed.file = std::move(slashed);
     return true;
+}
+
+// The key number K of a name "NAME:K" (K from 2 on, at most 9 digits), and
+// where its colon is; 0 when the name has no such end.
+std::size_t keyNumberOf(const FileName &name, std::size_t &colon)
+{
+    colon = name.rfind(NameChar(':'));
+    if (colon == FileName::npos || colon == 0 || name.size() - colon - 1 > 9 || colon + 1 == name.size())
+        return 0;
+    std::size_t k = 0;
+    for (std::size_t at = colon + 1; at < name.size(); ++at) {
+        if (name[at] < NameChar('0') || name[at] > NameChar('9'))
+            return 0;
+        k = k * 10 + static_cast<std::size_t>(name[at] - NameChar('0'));
+    }
+    return k >= 2 ? k : 0;
 }
 
 } // namespace
 
-FileName listedFile(const FileName &name, std::size_t &keyIndex)
+ListedFile listedFile(const FileName &name, bool withIdentity)
 {
-    keyIndex = 0;
-    FileName file;
-    if (name == kStandardInputName || existingFile(name, file))
-        return name == kStandardInputName ? name : file;
-    const std::size_t colon = name.rfind(NameChar(':'));
-    if (colon == FileName::npos || colon == 0)
-        return name;
-    const FileName number = name.substr(colon + 1);
-    if (number.empty() || number.size() > 9)
-        return name;
-    unsigned long k = 0;
-    for (const NameChar c : number) {
-        if (c < NameChar('0') || c > NameChar('9'))
-            return name;
-        k = k * 10 + static_cast<unsigned long>(c - NameChar('0'));
+    ListedFile listed;
+    listed.file = name;
+    if (name == kStandardInputName || existingFile(name, withIdentity, listed))
+        return listed;
+    const NamedFile missing = listed.found;
+    std::size_t colon = 0;
+    const std::size_t k = keyNumberOf(name, colon);
+    if (k > 0 && existingFile(name.substr(0, colon), withIdentity, listed)) {
+        listed.keyIndex = k - 1;
+        return listed;
     }
-    if (k < 2 || !existingFile(name.substr(0, colon), file))
-        return name;
-    keyIndex = k - 1;
-    return file;
+    listed.file = name;
+    listed.found = missing;
+    return listed;
 }
 
 const InputOutcome &KeyFileCache::keysOf(const FileName &file, const std::function<SharedOutcome()> &read)

@@ -22,9 +22,16 @@
 
 namespace varnel {
 
-// The file that a listed name stands for, and which of its keys (0 for the
-// first); the name itself when no file fits, so that opening it says why.
-FileName listedFile(const FileName &name, std::size_t &keyIndex);
+// The file that a listed name stands for, which of its keys (0 for the
+// first), and what the file system says of it: the name itself when no file
+// fits, so that opening it says why. Each name tried is looked at once;
+// with `withIdentity` the file's identity comes too.
+struct ListedFile {
+    FileName file;
+    std::size_t keyIndex = 0;
+    NamedFile found;
+};
+ListedFile listedFile(const FileName &name, bool withIdentity);
 
 class KeyFileCache {
 public:

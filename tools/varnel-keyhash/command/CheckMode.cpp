@@ -186,16 +186,20 @@ private:
         CheckStep step;
         step.proper = true;
         step.line = std::move(line);
-        step.file = listedFile(nameFromBytes(step.line.name), step.keyIndex);
+        // One look at the file system tells whether the file exists and, with
+        // -o, whether it is the output file.
+        ListedFile listed = listedFile(nameFromBytes(step.line.name), out_.replacesFile());
+        step.file = std::move(listed.file);
+        step.keyIndex = listed.keyIndex;
         // A zero-ended name with a line feed that names no file may be lines
         // of a file that mixes line ends: it is told of, not passed over.
         const bool mayHideLines = parser_.zero() && step.line.name.find('\n') != std::string::npos;
         const bool standardInput = step.file == kStandardInputName;
-        if (options_.ignoreMissing && !mayHideLines && !standardInput && !fileExists(step.file)) {
+        if (options_.ignoreMissing && !mayHideLines && !standardInput && !listed.found.exists) {
             step.passedOver = true;
             return step;
         }
-        step.isOutput = !standardInput && out_.replaces(fileIdentity(step.file));
+        step.isOutput = !standardInput && out_.replaces(listed.found.identity);
         if (step.isOutput || cache_.holds(step.file))
             return step;
         const auto asked = reading_.find(step.file);

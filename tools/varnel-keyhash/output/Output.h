@@ -34,6 +34,8 @@ public:
     // Bytes, unchanged.
     void bytes(const unsigned char *data, std::size_t size);
 
+    // The output goes to a file that it replaces (not to a stream).
+    bool replacesFile() const { return file_ != nullptr; }
     // True when `input` is the file that this output replaces.
     bool replaces(const FileIdentity &input) const;
     // The run read (or would have read) its own target, a file that

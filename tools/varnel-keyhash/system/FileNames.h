@@ -57,6 +57,14 @@ struct FileIdentity {
 // True when `name` exists (following symbolic links).
 bool fileExists(const FileName &name);
 
+// What a name stands for, from one look at the file system: whether it
+// exists (following symbolic links) and, when asked for, its identity.
+struct NamedFile {
+    bool exists = false;
+    FileIdentity identity;
+};
+NamedFile lookUp(const FileName &name, bool withIdentity);
+
 // The identity of the file `name` names (following symbolic links); not
 // known when there is none. Nothing is opened that is not a file: on
 // Windows a device name is not asked about.

@@ -26,20 +26,26 @@ std::vector<FileName> commandLineArguments(int argc, char **argv)
 
 bool fileExists(const FileName &name)
 {
+    return lookUp(name, false).exists;
+}
+
+NamedFile lookUp(const FileName &name, bool)
+{
+    // One stat tells both.
+    NamedFile found;
     struct stat status;
-    return ::stat(name.c_str(), &status) == 0;
+    if (::stat(name.c_str(), &status) == 0) {
+        found.exists = true;
+        found.identity.known = true;
+        found.identity.device = static_cast<std::uint64_t>(status.st_dev);
+        found.identity.file = static_cast<std::uint64_t>(status.st_ino);
+    }
+    return found;
 }
 
 FileIdentity fileIdentity(const FileName &name)
 {
-    FileIdentity identity;
-    struct stat status;
-    if (::stat(name.c_str(), &status) == 0) {
-        identity.known = true;
-        identity.device = static_cast<std::uint64_t>(status.st_dev);
-        identity.file = static_cast<std::uint64_t>(status.st_ino);
-    }
-    return identity;
+    return lookUp(name, true).identity;
 }
 
 std::vector<FileName> expandWildcards(const std::vector<FileName> &arguments)

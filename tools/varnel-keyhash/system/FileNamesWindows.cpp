@@ -113,6 +113,15 @@ bool fileExists(const FileName &name)
     return ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+NamedFile lookUp(const FileName &name, bool withIdentity)
+{
+    NamedFile found;
+    found.exists = fileExists(name);
+    if (found.exists && withIdentity)
+        found.identity = fileIdentity(name);
+    return found;
+}
+
 FileIdentity fileIdentity(const FileName &name)
 {
     FileIdentity identity;

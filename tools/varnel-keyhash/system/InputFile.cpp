@@ -41,8 +41,22 @@ long InputFile::read(unsigned char *buffer, std::size_t size, ReadFailure &failu
 
 ReadFailure readInput(const FileName &name, std::size_t limit, std::vector<unsigned char> &bytes)
 {
+    ReadFailure failure;
+    if (name != kStandardInputName) {
+        // A regular file as the core reads key files: open, fstat, one read
+        // of the size the open found and a byte more, close.
+        core::KeyFileContent content = core::readKeyFile(name, core::FileMode::Binary, limit);
+        failure.refusal = content.refusal;
+        failure.error = content.error;
+        failure.opened = content.opened;
+        bytes = std::move(content.bytes);
+        if (failure.refusal != core::OpenRefusal::NotRegularFile || failure.opened)
+            return failure;
+    }
+    // Standard input, or a FIFO or pipe that the user names: read as it
+    // comes, within the same bound.
     InputFile input;
-    ReadFailure failure = input.open(name, limit);
+    failure = input.open(name, limit);
     if (failure)
         return failure;
     failure.opened = true;

@@ -180,8 +180,10 @@ KeyReadResult readRsaKeys(const unsigned char *data, std::size_t size, std::size
             readDer(top, findings);
         // What the C interface reads as DER is that key here too, also in
         // the BER forms that the walk does not take apart (a constructed
-        // BIT STRING).
-        if (!findings.recognised())
+        // BIT STRING). Such a structure is a SEQUENCE, whose first byte is
+        // 0x30: other input (PEM text) is not handed to OpenSSL's reader,
+        // whose failure would cost as much as a key read.
+        if (!findings.recognised() && size > 0 && data[0] == 0x30)
             findings.offer(core::readDerPublicKey(data, size));
         pem = containsPemBegin(data, size);
         if (!findings.recognised()) {

@@ -41,7 +41,7 @@ std::vector<Form> formsIn(const QString &root)
     const QDir dir(root);
     for (const QString &sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         const QDir formDir(dir.filePath(sub));
-        Form form{sub.toStdString(), {}};
+        Form form{sub.toStdString(), {}, {}};
         for (const QString &file : formDir.entryList(QDir::Files, QDir::Name)) {
             form.files.push_back(formDir.filePath(file));
             form.names.push_back(form.files.back().toLocal8Bit().toStdString());

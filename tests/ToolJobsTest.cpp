@@ -203,6 +203,21 @@ TEST(ToolJobs, FilesAreReadAheadAFewForEachThread)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int first = -1;
     std::vector<bool> fed(kFiles, false);
+    // Writes the key to each FIFO but the first that a reader has opened;
+    // whether there was one.
+    const auto feedOpened = [&] {
+        bool any = false;
+        for (int i = 1; i < kFiles; ++i) {
+            const int fd = fed[i] ? -1 : writerOf(fifos[i]);
+            if (fd < 0)
+                continue;
+            const bool written = ::write(fd, pem.data(), pem.size()) == static_cast<ssize_t>(pem.size());
+            ::close(fd);
+            EXPECT_TRUE(written);
+            fed[i] = any = true;
+        }
+        return any;
+    };
     int quiet = 0;
     while (quiet < 3) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the tool neither read on nor stopped";
@@ -211,19 +226,9 @@ TEST(ToolJobs, FilesAreReadAheadAFewForEachThread)
             reaper.pid = 0;
             FAIL() << "the tool ended before its first file came";
         }
-        bool opened = false;
         if (first < 0)
             first = writerOf(fifos[0]);
-        for (int i = 1; i < kFiles; ++i) {
-            if (fed[i])
-                continue;
-            const int fd = writerOf(fifos[i]);
-            if (fd < 0)
-                continue;
-            ASSERT_EQ(::write(fd, pem.data(), pem.size()), static_cast<ssize_t>(pem.size()));
-            ::close(fd);
-            fed[i] = opened = true;
-        }
+        const bool opened = feedOpened();
         quiet = !opened && first >= 0 && allThreadsSleep(pid) ? quiet + 1 : 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -240,16 +245,7 @@ TEST(ToolJobs, FilesAreReadAheadAFewForEachThread)
     int status = 0;
     for (pid_t done = 0; done == 0;) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the tool did not finish";
-        for (int i = 1; i < kFiles; ++i) {
-            if (fed[i])
-                continue;
-            const int fd = writerOf(fifos[i]);
-            if (fd < 0)
-                continue;
-            ASSERT_EQ(::write(fd, pem.data(), pem.size()), static_cast<ssize_t>(pem.size()));
-            ::close(fd);
-            fed[i] = true;
-        }
+        feedOpened();
         done = ::waitpid(pid, &status, WNOHANG);
         if (done == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -6,17 +6,9 @@
 #   cmake -DREADELF=<readelf> -DTOOL=<file> -P ToolLinksTest.cmake
 cmake_minimum_required(VERSION 3.19)
 
-execute_process(COMMAND ${READELF} -d ${TOOL} OUTPUT_VARIABLE dynamic RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${READELF} cannot read ${TOOL}")
-endif()
-
-string(REGEX MATCHALL "\\(NEEDED\\)[^[]*\\[[^]]*\\]" entries "${dynamic}")
-set(needed "")
-foreach(entry IN LISTS entries)
-    string(REGEX REPLACE ".*\\[(.*)\\]" "\\1" library "${entry}")
-    list(APPEND needed "${library}")
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/support/DynamicSection.cmake)
+read_dynamic_section(${READELF} ${TOOL})
+entries(needed NEEDED)
 foreach(library IN LISTS needed)
     if(library MATCHES "^lib(Qt[0-9]|Varnel|Tessik)")
         message(FATAL_ERROR "${TOOL} needs ${library}")

@@ -102,13 +102,13 @@ std::string spelling(const OptionSpec &entry)
     return text;
 }
 
-// "a, b and c"
-std::string listed(const std::vector<std::string> &words)
+// "a, b and c", or with `last` "or", "a, b or c".
+std::string listed(const std::vector<std::string> &words, const char *last = "and")
 {
     std::string text;
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i > 0)
-            text += i + 1 == words.size() ? " and " : ", ";
+            text += i + 1 == words.size() ? std::string(" ") + last + " " : ", ";
         text += words[i];
     }
     return text;
@@ -209,10 +209,10 @@ std::string helpText()
     text += "\nArguments:\n";
     text += wrapped("  FILE", "Key files; with --check, files of HASH  NAME lines.", indent);
     for (std::string paragraph : kAfterOptions) {
-        paragraph = replaced(paragraph, "@FORMS@", formsReadHelp());
+        paragraph = replaced(paragraph, "@FORMS@", listed(formsReadHelp(), "or"));
         paragraph = replaced(paragraph, "@SHORTEST@", std::to_string(layout::kShortestModulusBits));
         paragraph = replaced(paragraph, "@LONGEST@", std::to_string(layout::kLongestModulusBits));
-        paragraph = replaced(paragraph, "@UNREAD@", unreadFormsHelp());
+        paragraph = replaced(paragraph, "@UNREAD@", listed(unreadFormsHelp()));
         text += "\n" + wrapped(std::string(), paragraph, 0);
     }
     text += suggestedCommandsHelp();

@@ -6,7 +6,6 @@
 
 #include <openssl/pem.h>
 
-#include <vector>
 
 namespace varnel {
 namespace {
@@ -43,33 +42,29 @@ const PemLabel *pemLabel(const std::string &label)
     return nullptr;
 }
 
-std::string formsReadHelp()
+std::vector<std::string> formsReadHelp()
 {
     // Each form with its kinds in parentheses, in the order of the rows.
-    struct Form {
-        std::string name;
-        std::vector<std::string> kinds;
+    std::vector<std::string> forms;
+    std::string form;
+    std::string kinds;
+    const auto done = [&] {
+        if (!form.empty())
+            forms.push_back(form + (kinds.empty() ? "" : " (" + kinds + ")"));
     };
-    std::vector<Form> forms;
     for (const PemLabel &row : kPemLabels) {
         if (!row.helpForm)
             continue;
-        if (forms.empty() || forms.back().name != row.helpForm)
-            forms.push_back({row.helpForm, {}});
+        if (form != row.helpForm) {
+            done();
+            form = row.helpForm;
+            kinds.clear();
+        }
         if (row.helpKind)
-            forms.back().kinds.push_back(row.helpKind);
+            kinds += (kinds.empty() ? "" : " or ") + std::string(row.helpKind);
     }
-    std::string text;
-    for (std::size_t i = 0; i < forms.size(); ++i) {
-        if (i > 0)
-            text += i + 1 == forms.size() ? " or " : ", ";
-        text += forms[i].name;
-        for (std::size_t k = 0; k < forms[i].kinds.size(); ++k)
-            text += (k == 0 ? " (" : " or ") + forms[i].kinds[k];
-        if (!forms[i].kinds.empty())
-            text += ")";
-    }
-    return text;
+    done();
+    return forms;
 }
 
 } // namespace varnel

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace varnel {
 
@@ -41,8 +42,8 @@ struct PemLabel {
 const PemLabel *pemLabel(const std::string &label);
 
 // The forms read, for --help: "a public key (SubjectPublicKeyInfo or
-// PKCS #1), ..., or a PKCS #7 bundle of certificates".
-std::string formsReadHelp();
+// PKCS #1)", ..., "a PKCS #7 bundle of certificates".
+std::vector<std::string> formsReadHelp();
 
 } // namespace varnel
 

@@ -3,7 +3,6 @@
 
 #include "system/NameEscaping.h"
 
-#include <vector>
 
 namespace varnel {
 namespace {
@@ -95,20 +94,14 @@ std::string unreadFormMessage(UnreadForm form, const std::string &file)
     return "no RSA key in it";
 }
 
-std::string unreadFormsHelp()
+std::vector<std::string> unreadFormsHelp()
 {
-    std::vector<const char *> names;
+    std::vector<std::string> names;
     for (const UnreadFormText &row : kUnreadForms) {
         if (row.helpName)
             names.push_back(row.helpName);
     }
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0)
-            text += i + 1 == names.size() ? " and " : ", ";
-        text += names[i];
-    }
-    return text;
+    return names;
 }
 
 std::string suggestedCommandsHelp()

@@ -14,14 +14,15 @@
 #include "reading/KeyReadResult.h"
 
 #include <string>
+#include <vector>
 
 namespace varnel {
 
 std::string unreadFormMessage(UnreadForm form, const std::string &file);
 
-// For --help: the forms not read ("PKCS #12 files, ..."), and their
+// For --help: the forms not read ("PKCS #12 files", ...), and their
 // commands, a line each, indented by two spaces.
-std::string unreadFormsHelp();
+std::vector<std::string> unreadFormsHelp();
 std::string suggestedCommandsHelp();
 
 } // namespace varnel

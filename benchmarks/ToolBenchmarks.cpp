@@ -13,7 +13,7 @@
 // (the bench preset's target varnel_tool_bench_report) makes them, runs this
 // program and prints the table.
 
-#include "KeyHasher.h"
+#include "hashing/KeyHasher.h"
 
 #include <KeyHashHelper.h>
 
@@ -32,6 +32,7 @@ namespace {
 struct Form {
     std::string name;
     std::vector<QString> files;
+    std::vector<varnel::FileName> names; // the same files as the tool names them
 };
 
 std::vector<Form> formsIn(const QString &root)
@@ -40,9 +41,11 @@ std::vector<Form> formsIn(const QString &root)
     const QDir dir(root);
     for (const QString &sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         const QDir formDir(dir.filePath(sub));
-        Form form{sub.toStdString(), {}};
-        for (const QString &file : formDir.entryList(QDir::Files, QDir::Name))
+        Form form{sub.toStdString(), {}, {}};
+        for (const QString &file : formDir.entryList(QDir::Files, QDir::Name)) {
             form.files.push_back(formDir.filePath(file));
+            form.names.push_back(form.files.back().toLocal8Bit().toStdString());
+        }
         if (!form.files.empty())
             forms.push_back(std::move(form));
     }
@@ -53,7 +56,7 @@ void toolOverFiles(benchmark::State &state, const Form *form)
 {
     std::size_t next = 0;
     for (auto _ : state) {
-        const varnel::InputOutcome outcome = varnel::hashKeyFile(form->files[next], false);
+        const varnel::InputOutcome outcome = varnel::hashKeyFile(form->names[next], false);
         if (!outcome.failure.empty() || outcome.keys.empty() || !outcome.keys.front().failure.empty()) {
             state.SkipWithError("a key was not hashed");
             break;

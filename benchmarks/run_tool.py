@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: Apache-2.0
 """Runs the tool's benchmarks and prints their table.
 
-    run_tool.py --tool-benchmarks EXE --tool EXE --out FOLDER
+    run_tool.py --tool-benchmarks EXE --tool EXE --benchmarks EXE --out FOLDER
 
 varnel-keyhash's reader and hasher over many key files of each form against
 getKeyHash on the same keys (varnel_tool_benchmarks), next to a Python script
@@ -11,8 +11,10 @@ tool and of that script over all files of a form (hyperfine when it is
 there). The files are made once in FOLDER/tool-inputs: VARNEL_TOOL_FILES of
 each form (default 2000). Each benchmark runs VARNEL_BENCH_REPETITIONS times
 (default 5), interleaved at random; the table uses the medians. Then check
-mode on --all lists of 1,000 and 10,000 keys of one file (check_mode.py). The
-raw results stay in FOLDER.
+mode on --all lists of 1,000 and 10,000 keys of one file (check_mode.py), and
+the whole process against sha256sum (tool_process.py, whose floor comes from
+the library's benchmarks, EXE of --benchmarks). The raw results stay in
+FOLDER.
 """
 
 import argparse
@@ -25,6 +27,7 @@ import sys
 import time
 
 import check_mode
+import tool_process
 from run import machine  # the same machine line as the library's report
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -84,6 +87,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tool-benchmarks", required=True)
     parser.add_argument("--tool", required=True)
+    parser.add_argument("--benchmarks", required=True)
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
     args.tool = os.path.abspath(args.tool)
@@ -142,7 +146,11 @@ def main():
     # The keys of the check lists: the public key files of the first keys.
     keys = files_of(inputs, "public-pem")[:16]
     checked = check_mode.main(["--tool", args.tool, "--keys", *keys, "--out", args.out])
-    sys.exit(table.returncode or checked)
+    print(flush=True)
+    print("The whole process against sha256sum")
+    print(flush=True)
+    process = tool_process.main(["--tool", args.tool, "--benchmarks", args.benchmarks, "--inputs", inputs])
+    sys.exit(table.returncode or checked or process)
 
 
 if __name__ == "__main__":

@@ -10,17 +10,13 @@ include(CMakePackageConfigHelpers)
 set(varnel_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/${VARNEL_PACKAGE_NAME})
 set(varnel_pkgconfig_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-# Installed outside the linker's default folders, the libraries and the tool
-# find their neighbours relative to themselves, so that the installed tree
-# runs from any prefix, also after it has been moved (a DESTDIR staging
-# folder). In a default folder nothing is added.
+# Installed outside the linker's default folders, libVarnel finds libTessik
+# relative to itself, so that the installed tree runs from any prefix, also
+# after it has been moved (a DESTDIR staging folder). In a default folder
+# nothing is added. The tool links none of the project's shared libraries.
 list(FIND CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES "${CMAKE_INSTALL_FULL_LIBDIR}" varnel_libdir_is_default)
 if(varnel_libdir_is_default EQUAL -1 AND NOT WIN32 AND NOT APPLE AND VARNEL_WITH_QT)
     set_target_properties(Varnel Tessik PROPERTIES INSTALL_RPATH "$ORIGIN")
-    if(TARGET varnel-keyhash)
-        file(RELATIVE_PATH varnel_bin_to_lib "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_LIBDIR}")
-        set_target_properties(varnel-keyhash PROPERTIES INSTALL_RPATH "$ORIGIN/${varnel_bin_to_lib}")
-    endif()
 endif()
 
 # Two sets of targets, so that a host of the C library alone needs no Qt:

@@ -11,7 +11,7 @@
 // file source gives for a file of the bytes, the first key has it, without a
 // warning that they disagree.
 
-#include "KeyHasher.h"
+#include "hashing/KeyHasher.h"
 
 #include "StdoutSink.h"
 

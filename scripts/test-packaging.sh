@@ -131,11 +131,12 @@ HOME=$home zsh -fc "$fpath_line; rm -f \"\$HOME/zcompdump\"; $zsh_finds_completi
 echo "Completion of a user's install: bash by itself, zsh with: $fpath_line"
 
 stage "The C library alone, built without Qt"
-# -DVARNEL_WITH_QT=OFF builds and installs the C library, its header, its
-# .pc file and the CMake package with the component C alone; a C host takes
-# it in through that package.
+# -DVARNEL_WITH_QT=OFF -DVARNEL_BUILD_TOOL=OFF builds and installs the C
+# library, its header, its .pc file and the CMake package with the component
+# C alone; a C host takes it in through that package.
 c_only=$work/c-only
-cmake -S . -B "$build-c-only" -DVARNEL_WITH_QT=OFF -DVARNEL_BUILD_TESTS=OFF >"$work/c-only-configure.log" ||
+cmake -S . -B "$build-c-only" -DVARNEL_WITH_QT=OFF -DVARNEL_BUILD_TOOL=OFF -DVARNEL_BUILD_TESTS=OFF \
+    >"$work/c-only-configure.log" ||
     { cat "$work/c-only-configure.log"; fail "the build without Qt does not configure"; }
 cmake --build "$build-c-only" -j"$jobs" >"$work/c-only-build.log" ||
     { cat "$work/c-only-build.log"; fail "the build without Qt does not build"; }

@@ -6,21 +6,8 @@
 #         [-DNAME_SUFFIX=<suffix of the Qt 6 build's names>] -P QtCoreLinkTest.cmake
 cmake_minimum_required(VERSION 3.19)
 
-execute_process(COMMAND ${READELF} -d ${LIBRARY} OUTPUT_VARIABLE dynamic RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${READELF} cannot read ${LIBRARY}")
-endif()
-
-# entries(<out> <tag>): the values of the dynamic entries of one tag.
-function(entries out tag)
-    string(REGEX MATCHALL "\\(${tag}\\)[^[]*\\[[^]]*\\]" found "${dynamic}")
-    set(values "")
-    foreach(entry IN LISTS found)
-        string(REGEX REPLACE ".*\\[(.*)\\]" "\\1" value "${entry}")
-        list(APPEND values "${value}")
-    endforeach()
-    set(${out} "${values}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/support/DynamicSection.cmake)
+read_dynamic_section(${READELF} ${LIBRARY})
 
 entries(soname SONAME)
 if(NOT soname STREQUAL SONAME)

@@ -6,7 +6,10 @@
 #include "TestData.h"
 #include "ToolRun.h"
 
-#include "OptionTable.h"
+#include "command/OptionTable.h"
+#include "output/OutputForms.h"
+
+#include "Status.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +164,11 @@ TEST(ToolOptions, UsageErrorsExitWithTwoAndNameTheProblem)
         {{"-c", "--skip-unhashable", key}, "--skip-unhashable does not go with --check"},
         {{"-c", "--expect=" + std::string(32, 'A'), key}, "--expect does not go with --check"},
         {{"-o", "", key}, "--output needs a file name"},
+        {{"-j", "0", key}, "--jobs=0: not a number of threads (1 to 1024)"},
+        {{"--jobs=1025", key}, "--jobs=1025: not a number of threads (1 to 1024)"},
+        {{"-jfour", key}, "--jobs=four: not a number of threads (1 to 1024)"},
+        {{"--jobs=-2", key}, "--jobs=-2: not a number of threads (1 to 1024)"},
+        {{"-c", "-j", "", key}, "--jobs=: not a number of threads (1 to 1024)"},
     };
     std::vector<Case> all(std::begin(cases), std::end(cases));
     // Every option of hash mode, from the table, with --check.
@@ -282,4 +290,23 @@ TEST(ToolOptions, TheBashCompletionOffersTheTablesOptions)
     EXPECT_EQ(offered("varnel-keyhash --format=j", 1), std::set<std::string>{"json"});
     EXPECT_EQ(offered("varnel-keyhash --expect ''", 2), std::set<std::string>{});
 #endif
+}
+
+// The reasons of JSON Lines are the codes of the core's statuses (the C
+// interface's list): the page names each status that the tool gives, every
+// one but success and a null argument, which no command line can make.
+TEST(ToolOptions, ThePageNamesTheStatusesAsJsonReasons)
+{
+    const std::string page = testdata::readFile(VARNEL_TOOL_PAGE);
+    const std::size_t from = page.find("`reason` is one of ");
+    const std::size_t to = page.find(", and `message`", from);
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    const std::set<std::string> named = wordsMatching(page.substr(from + 19, to - from - 19), std::regex("`([a-z_]+)`"));
+    std::set<std::string> given;
+    for (const varnel::core::StatusInfo &status : varnel::core::kStatusTable) {
+        if (status.status != varnel::core::Status::Written && status.status != varnel::core::Status::NullArgument)
+            given.insert(status.code);
+    }
+    EXPECT_EQ(named, given);
 }

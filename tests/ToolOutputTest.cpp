@@ -611,9 +611,10 @@ TEST(ToolOutput, OutOfMemoryIsToldAndLeavesNoTemporaryFile)
         });
     };
     // The least address space in which the tool starts at all (none under
-    // a sanitizer, which reserves terabytes).
+    // a sanitizer, which reserves terabytes); 6 MiB more do not hold the
+    // input's 15 MiB.
     rlim_t least = 0;
-    for (rlim_t bytes = 16u << 20; bytes <= (512u << 20) && least == 0; bytes += 2u << 20) {
+    for (rlim_t bytes = 2u << 20; bytes <= (512u << 20) && least == 0; bytes += 1u << 20) {
         if (limited(bytes, {"--version"}).exitStatus == 0)
             least = bytes;
     }

@@ -10,9 +10,11 @@
 #include "Process.h"
 #endif
 
-#include <FileNames.h>
+#include "hashing/KeyHasher.h"
+#include "output/JsonLines.h"
+#include "system/FileNames.h"
+
 #include <KeyHashHelper.h>
-#include <KeyHasher.h>
 #include <varnel.h>
 
 #include <gtest/gtest.h>
@@ -45,9 +47,20 @@ using testdata::operator+;
 
 const char kRange[] = " (keys of 2021 to 2048 bits work)";
 
-QString pathOf(const std::string &name)
+// The tool's name of a file that Qt names: its bytes on POSIX systems, its
+// UTF-16 on Windows.
+varnel::FileName nameOf(const QString &path)
 {
-    return QString::fromStdString(testdata::keyPath(name));
+#if defined(_WIN32)
+    return path.toStdWString();
+#else
+    return path.toUtf8().toStdString();
+#endif
+}
+
+varnel::FileName pathOf(const std::string &name)
+{
+    return varnel::nameFromBytes(testdata::keyPath(name));
 }
 
 varnel::InputOutcome hashBytes(const std::string &bytes, bool all = false)
@@ -627,44 +640,63 @@ TEST(ToolReader, FileNamesOutsideAsciiOpen)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString name = dir.filePath(QString::fromUtf8("\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87-\xE9\x8D\xB5.pem"));
-    ASSERT_TRUE(QFile::copy(pathOf("rsa2048.pem"), name));
-    EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(name, false)), testdata::expectedHashOf("rsa2048.pem"));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(testdata::keyPath("rsa2048.pem")), name));
+    EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(nameOf(name), false)), testdata::expectedHashOf("rsa2048.pem"));
 }
 
-#if !defined(_WIN32)
-// Names are bytes: every byte string comes back from its text unchanged;
-// valid UTF-8 reads as its characters and any other byte as U+DC80..U+DCFF.
+// Names are what the system gave: bytes on POSIX systems, UTF-16 on Windows,
+// and they reach output lines as they are. Where they become text, in JSON,
+// every name comes back from its text unchanged: on POSIX systems valid UTF-8
+// reads as its characters and any other byte as U+DC80..U+DCFF (which
+// os.fsencode turns back into the byte), on Windows a lone surrogate as its
+// own escape.
 TEST(ToolReader, NameBytesSurviveTheirText)
 {
+#if defined(_WIN32)
     const struct {
+        varnel::FileName name;
         std::string bytes;
-        QString text;
+        std::string json;
     } cases[] = {
-        {"plain.pem", "plain.pem"},
-        {"caf\xE9.pem", QString("caf") + QChar(0xDCE9) + ".pem"},
-        {"\xD0\xBA\xF0\x9F\x94\x91", QString::fromUtf8("\xD0\xBA\xF0\x9F\x94\x91")},
-        // Overlong, an encoded surrogate, beyond U+10FFFF, cut short, bare.
-        {"\xC0\xAF", QString() + QChar(0xDCC0) + QChar(0xDCAF)},
-        {"\xED\xB2\x80", QString() + QChar(0xDCED) + QChar(0xDCB2) + QChar(0xDC80)},
-        {"\xF4\x90\x80\x80", QString() + QChar(0xDCF4) + QChar(0xDC90) + QChar(0xDC80) + QChar(0xDC80)},
-        {"\xF0\x9F\x94.", QString() + QChar(0xDCF0) + QChar(0xDC9F) + QChar(0xDC94) + "."},
-        {"\x80\xFF\xFE", QString() + QChar(0xDC80) + QChar(0xDCFF) + QChar(0xDCFE)},
+        {L"plain.pem", "plain.pem", "\"plain.pem\""},
+        {L"\x043A\xD83D\xDD11", "\xD0\xBA\xF0\x9F\x94\x91", "\"\xD0\xBA\xF0\x9F\x94\x91\""},
+        {L"a\xD800" L"b", "a?b", "\"a\\ud800b\""},
+        {L"\xDC80", "?", "\"\\udc80\""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.bytes);
-        const QString text = varnel::nameFromBytes(c.bytes);
-        EXPECT_EQ(text, c.text);
-        EXPECT_EQ(varnel::nameBytes(text), c.bytes);
+        EXPECT_EQ(varnel::nameBytes(c.name), c.bytes);
+        EXPECT_EQ(varnel::jsonName(c.name), c.json);
     }
-}
+#else
+    const struct {
+        std::string bytes;
+        std::string json;
+    } cases[] = {
+        {"plain.pem", "\"plain.pem\""},
+        {"caf\xE9.pem", "\"caf\\udce9.pem\""},
+        {"\xD0\xBA\xF0\x9F\x94\x91", "\"\xD0\xBA\xF0\x9F\x94\x91\""},
+        // Overlong, an encoded surrogate, beyond U+10FFFF, cut short, bare.
+        {"\xC0\xAF", "\"\\udcc0\\udcaf\""},
+        {"\xED\xB2\x80", "\"\\udced\\udcb2\\udc80\""},
+        {"\xF4\x90\x80\x80", "\"\\udcf4\\udc90\\udc80\\udc80\""},
+        {"\xF0\x9F\x94.", "\"\\udcf0\\udc9f\\udc94.\""},
+        {"\x80\xFF\xFE", "\"\\udc80\\udcff\\udcfe\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(varnel::nameBytes(varnel::nameFromBytes(c.bytes)), c.bytes);
+        EXPECT_EQ(varnel::jsonName(c.bytes), c.json);
+    }
 #endif
+}
 
 TEST(ToolReader, OnlyRegularFilesAreRead)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(dir.path(), false)), "input: is a directory");
-    EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(dir.filePath("missing.pem"), false)).rfind("input: cannot be opened: ", 0), 0u);
+    EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(nameOf(dir.path()), false)), "input: is a directory");
+    EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(nameOf(dir.filePath("missing.pem")), false)).rfind("input: cannot be opened: ", 0), 0u);
 
     // Larger than any key file: refused by its size, without being read.
     const QString large = dir.filePath("large.pem");
@@ -673,24 +705,24 @@ TEST(ToolReader, OnlyRegularFilesAreRead)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(file.resize((16 << 20) + 1));
     }
-    EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(large, false)), "input: larger than 16 MiB, which no key file is");
+    EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(nameOf(large), false)), "input: larger than 16 MiB, which no key file is");
     // Exactly 16 MiB is a key file.
     const std::string pem = testdata::readFile(testdata::keyPath("rsa2048.pem"));
     const std::string padded = pem + std::string((16u << 20) - pem.size(), '\n');
     const QString whole = dir.filePath("whole.pem");
     std::ofstream(whole.toStdString(), std::ios::binary) << padded;
-    EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(whole, false)), testdata::expectedHashOf("rsa2048.pem"));
+    EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(nameOf(whole), false)), testdata::expectedHashOf("rsa2048.pem"));
 
 #if !defined(_WIN32)
     // A device: refused at once, not read (FIFOs and pipes that the user
     // names are read: Tool.PipesAndFifosThatTheUserNamesAreRead).
-    EXPECT_EQ(hashOrFailure(varnel::hashKeyFile(QStringLiteral("/dev/zero"), false)), "input: not a regular file");
+    EXPECT_EQ(hashOrFailure(varnel::hashKeyFile("/dev/zero", false)), "input: not a regular file");
 
     // Standard input has the same bound, on the bytes read.
     for (const std::size_t extra : {std::size_t(0), std::size_t(1)}) {
         SCOPED_TRACE(extra);
         const testprocess::Result r = testprocess::runForked([] {
-            std::fprintf(stderr, "%s", hashOrFailure(varnel::hashKeyFile(QStringLiteral("-"), false)).c_str());
+            std::fprintf(stderr, "%s", hashOrFailure(varnel::hashKeyFile(varnel::kStandardInputName, false)).c_str());
             return 0;
         }, padded + std::string(extra, '\n'));
         EXPECT_EQ(r.err, extra == 0 ? testdata::expectedHashOf("rsa2048.pem")
@@ -742,7 +774,7 @@ TEST(ToolReader, SuggestedCommandsGiveTheKey)
             std::string command;
             std::string input;
         } runs[] = {
-            {hashOrFailure(varnel::hashKeyFile(QString::fromStdString(copy), false)), forFile, {}},
+            {hashOrFailure(varnel::hashKeyFile(copy, false)), forFile, {}},
             {hashOrFailure(hashBytes(bytes)), c.forStandardInput, bytes},
         };
         for (const auto &run : runs) {

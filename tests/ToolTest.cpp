@@ -188,3 +188,51 @@ TEST(Tool, PipesAndFifosThatTheUserNamesAreRead)
         EXPECT_EQ(r.err, c.err);
     }
 }
+
+// A key file is read as the core reads key files (a look at its type, then
+// open, fstat, one read of its size and a byte more, close): no second read
+// to see its end. Check mode looks at each listed file once more, to tell
+// whether it exists and, with -o, whether it is the output file.
+TEST(Tool, AKeyFileIsReadInOneReadAndALineLooksAtItOnce)
+{
+#if !defined(VARNEL_COUNTED_CALLS)
+    GTEST_SKIP() << "no call counter in this build";
+#else
+    const testdata::TempFolder folder;
+    const std::string pem = testdata::readFile(testdata::keyPath("rsa2048.pem"));
+    const std::string a = folder.write("counted-a.pem", pem);
+    const std::string b = folder.write("counted-b.pem", pem + testdata::readFile(testdata::keyPath("rsa2021.pem")));
+    const std::string hash = testdata::expectedHashOf("rsa2048.pem");
+    const std::string list = folder.write("list", line(hash, a) + line(hash, b) + line(hash, "counted-gone.pem"));
+    const std::string counts = folder.file("counts");
+    const std::string report = folder.file("report");
+    struct Case {
+        std::vector<std::string> args;
+        std::string counted;
+    };
+    const Case cases[] = {
+        {{a}, "stat 1 open 1 read 1"},
+        {{"-j", "4", a, b, a}, "stat 3 open 3 read 3"},
+        // The gone file is looked at once, by the tool (the core, told to
+        // read it, finds it gone too).
+        {{"-c", list}, "stat 6 open 2 read 2"},
+        {{"-c", "--ignore-missing", list}, "stat 5 open 2 read 2"},
+        {{"-c", "-o", report, list}, "stat 6 open 2 read 2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.front() + " ... " + c.args.back());
+        const testprocess::Result r = testprocess::runForked([&] {
+            setenv("LD_PRELOAD", VARNEL_COUNTED_CALLS, 1);
+            setenv("VARNEL_COUNTED_CALLS", counts.c_str(), 1);
+            std::vector<char *> argv{const_cast<char *>(VARNEL_TOOL_FILE)};
+            for (const std::string &arg : c.args)
+                argv.push_back(const_cast<char *>(arg.c_str()));
+            argv.push_back(nullptr);
+            execv(VARNEL_TOOL_FILE, argv.data());
+            return 127;
+        });
+        EXPECT_NE(r.exitStatus, 127);
+        EXPECT_EQ(testdata::readFile(counts), c.counted);
+    }
+#endif
+}

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: Apache-2.0
 """Holds every list of the statuses to the one list, the core's table
-(src/core/Status.cpp): the C enum in include/varnel.h, the status table of
-docs/c-api.md, the Python module's Status and exception classes, and the
-reasons that docs/tool.md gives for the tool's JSON lines.
+(src/core/Status.cpp): the C enum in include/varnel.h.in, the status table of
+docs/c-api.md, and the Python module's Status and exception classes. (The
+tool's JSON reasons in docs/tool.md: ToolOptions.ThePageNamesTheStatusesAsJsonReasons.)
 
     status_list.py SOURCE_DIR
 
@@ -48,12 +48,6 @@ def python_module(source):
     return module
 
 
-def tool_reasons(source):
-    text = (source / "docs/tool.md").read_text(encoding="utf-8")
-    sentence = re.search(r"`reason` is one of (.*?)(?:\n\n|, and `message`)", text, re.S)
-    return set(re.findall(r"`(\w+)`", sentence.group(1))) if sentence else set()
-
-
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -78,11 +72,6 @@ def main():
         cls = errors._ERRORS.get(value)
         if cls is None or not issubclass(cls, errors.VarnelError):
             problems.append(f"python: no exception class for {code}")
-
-    # What the tool can refuse with: every status but success and a null argument.
-    reasons = {code for _, code in table} - {"ok", "null_argument"}
-    if tool_reasons(source) != reasons:
-        problems.append(f"docs/tool.md's JSON reasons {sorted(tool_reasons(source))} are not {sorted(reasons)}")
 
     for problem in problems:
         print(problem)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ByteStream.h"
 
+#include "TextLines.h"
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -32,9 +34,8 @@ int readLine(BIO *bio, char *out, int size)
     if (size <= 0)
         return 0;
     ByteStream::Source &source = sourceOf(bio);
-    std::size_t count = std::min(source.left, static_cast<std::size_t>(size - 1));
-    if (const void *newline = std::memchr(source.at, '\n', count))
-        count = static_cast<std::size_t>(static_cast<const unsigned char *>(newline) - source.at) + 1;
+    const std::size_t room = std::min(source.left, static_cast<std::size_t>(size - 1));
+    const std::size_t count = static_cast<std::size_t>(lineAt(source.at, source.at + room).next - source.at);
     std::memcpy(out, source.at, count);
     out[count] = '\0';
     source.at += count;

@@ -15,7 +15,9 @@ Wildcards take in hidden and system files; a name with a trailing space is
 the same file for -o and --check; a replaced file stays hidden; arguments
 that Qt would have taken reach the tool; suggested commands name no file
 that cmd.exe or PowerShell could split or run, and no /dev/stdin; the
-program's manifest makes it long-path aware.
+program's manifest makes it long-path aware, and it imports Windows system
+DLLs alone (libcrypto and the GCC run-time are linked in), so it runs from
+any folder, without Qt or libVarnel.
 """
 
 import hashlib
@@ -206,6 +208,13 @@ if pefile:
             manifest = pe.get_data(entry.OffsetToData, entry.Size)
     expect("manifest: long-path aware", b"<ws2:longPathAware>true</ws2:longPathAware>" in manifest, True)
     expect("manifest: as invoker", b'level="asInvoker"' in manifest, True)
+    # Those of the static libcrypto and the MinGW run-time (as varnel-c.dll's:
+    # tests/windows/c-dll/check_c_module.py), and shell32 for the UTF-16
+    # command line.
+    system_dlls = {"kernel32.dll", "msvcrt.dll", "advapi32.dll", "crypt32.dll", "ws2_32.dll", "user32.dll",
+                   "shell32.dll"}
+    imported = {entry.dll.decode().lower() for entry in pe.DIRECTORY_ENTRY_IMPORT}
+    expect("DLLs imported beside Windows' own", sorted(imported - system_dlls), [])
 else:
     failures.append("python3-pefile is needed to read the manifest")
 

@@ -10,7 +10,7 @@
 // PEM_read_bio_RSA_PUBKEY with a pass-phrase callback that supplies none),
 // and so does this, which makes the answer theirs. The rules that follow from
 // it, worked out on crafted inputs (the table in
-// tests/ToolReaderTest.cpp holds them, each checked against the library):
+// tests/tool/ToolReaderTest.cpp holds them, each checked against the library):
 //  - The text is read as a key file is, in pieces that end at a line feed or
 //    after 254 bytes; each piece is a line, so a BEGIN line may start 254
 //    bytes into a longer one, and it ends at its first zero byte (a piece that

@@ -6,7 +6,7 @@
 #   cmake -DREADELF=<readelf> -DTOOL=<file> -P ToolLinksTest.cmake
 cmake_minimum_required(VERSION 3.19)
 
-include(${CMAKE_CURRENT_LIST_DIR}/support/DynamicSection.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../support/DynamicSection.cmake)
 read_dynamic_section(${READELF} ${TOOL})
 entries(needed NEEDED)
 foreach(library IN LISTS needed)

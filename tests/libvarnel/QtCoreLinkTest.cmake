@@ -6,7 +6,7 @@
 #         [-DNAME_SUFFIX=<suffix of the Qt 6 build's names>] -P QtCoreLinkTest.cmake
 cmake_minimum_required(VERSION 3.19)
 
-include(${CMAKE_CURRENT_LIST_DIR}/support/DynamicSection.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../support/DynamicSection.cmake)
 read_dynamic_section(${READELF} ${LIBRARY})
 
 entries(soname SONAME)

@@ -11,7 +11,7 @@
 # (scripts/install-deps.sh token).
 set -eu
 # shellcheck source=scripts/lib/common.sh
-source "$(dirname "$0")/../scripts/lib/common.sh"
+source "$(dirname "$0")/../../scripts/lib/common.sh"
 tool=$1
 data=$2
 

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: Apache-2.0
 # Runs the build-date formatter over a table of moments:
 #   cmake -P BuildDateFormatTest.cmake
-include("${CMAKE_CURRENT_LIST_DIR}/../cmake/BuildDateFormat.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/BuildDateFormat.cmake")
 
 set(cases
     "1620705948|Tuesday May 11th 2021, 04:05:48 UTC"
@@ -53,7 +53,7 @@ endif()
 set(header "${CMAKE_CURRENT_BINARY_DIR}/BuildDateFormatTest-header.h")
 execute_process(
     COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=1620705948
-            ${CMAKE_COMMAND} -DOUTPUT=${header} -P ${CMAKE_CURRENT_LIST_DIR}/../cmake/WriteBuildDate.cmake
+            ${CMAKE_COMMAND} -DOUTPUT=${header} -P ${CMAKE_CURRENT_LIST_DIR}/../../cmake/WriteBuildDate.cmake
     RESULT_VARIABLE written)
 file(READ "${header}" content)
 file(REMOVE "${header}")
@@ -63,7 +63,7 @@ if(NOT written EQUAL 0 OR NOT content MATCHES "\"Tuesday May 11th 2021, 04:05:48
 endif()
 execute_process(
     COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=yesterday
-            ${CMAKE_COMMAND} -DOUTPUT=${header} -P ${CMAKE_CURRENT_LIST_DIR}/../cmake/WriteBuildDate.cmake
+            ${CMAKE_COMMAND} -DOUTPUT=${header} -P ${CMAKE_CURRENT_LIST_DIR}/../../cmake/WriteBuildDate.cmake
     RESULT_VARIABLE refused OUTPUT_QUIET ERROR_QUIET)
 if(refused EQUAL 0 OR EXISTS "${header}")
     message(SEND_ERROR "SOURCE_DATE_EPOCH=yesterday was accepted")

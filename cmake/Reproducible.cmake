@@ -15,7 +15,7 @@
 #    relative to $ORIGIN instead of by absolute path.
 
 set(varnel_released_targets varnel_core VarnelC)
-foreach(varnel_target Varnel Tessik ${VARNEL_TOOL_LIBRARIES} varnel-keyhash)
+foreach(varnel_target Varnel Tessik varnel_token ${VARNEL_TOOL_LIBRARIES} varnel-keyhash)
     if(TARGET ${varnel_target})
         list(APPEND varnel_released_targets ${varnel_target})
     endif()

@@ -5,6 +5,7 @@
 
 #include <openssl/err.h>
 
+#include <functional>
 #include <system_error>
 #include <utility>
 
@@ -38,10 +39,12 @@ KeyFilePool::~KeyFilePool()
 
 PendingOutcome KeyFilePool::hash(const FileName &file, bool all)
 {
-    auto hashed = [file, all] { return std::make_shared<const InputOutcome>(hashKeyFile(file, all)); };
+    auto hashed = [file, all](ReadBuffers &buffers) {
+        return std::make_shared<const InputOutcome>(hashKeyFile(file, all, buffers));
+    };
     if (threads_.empty())
-        return std::async(std::launch::deferred, std::move(hashed)).share();
-    std::packaged_task<SharedOutcome()> task(std::move(hashed));
+        return std::async(std::launch::deferred, std::move(hashed), std::ref(buffers_)).share();
+    Task task(std::move(hashed));
     PendingOutcome outcome = task.get_future().share();
     {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -53,8 +56,9 @@ PendingOutcome KeyFilePool::hash(const FileName &file, bool all)
 
 void KeyFilePool::work()
 {
+    ReadBuffers buffers;
     for (;;) {
-        std::packaged_task<SharedOutcome()> task;
+        Task task;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
@@ -63,7 +67,7 @@ void KeyFilePool::work()
             task = std::move(queue_.front());
             queue_.pop_front();
         }
-        task();
+        task(buffers);
     }
     // This thread's OpenSSL state, which it would otherwise keep until the
     // process ends.

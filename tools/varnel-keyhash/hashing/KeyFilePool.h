@@ -10,6 +10,7 @@
 // one after the other.
 
 #include "hashing/KeyOutcome.h"
+#include "reading/KeyReader.h"
 #include "system/FileNames.h"
 
 #include <condition_variable>
@@ -45,11 +46,15 @@ public:
     std::size_t filesAhead() const { return threads_.empty() ? 0 : 2 * threads_.size(); }
 
 private:
+    using Task = std::packaged_task<SharedOutcome(ReadBuffers &)>;
     void work();
 
+    // Each thread reads with buffers of its own; without threads, the files
+    // are read with these, by the thread that asks for their outcomes.
+    ReadBuffers buffers_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::packaged_task<SharedOutcome()>> queue_;
+    std::deque<Task> queue_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

@@ -74,15 +74,6 @@ struct PemLines {
     std::string block() const { return with(body); }
 };
 
-// The text with each line feed replaced by `lineEnd`.
-inline std::string withLineEnds(const std::string &text, const std::string &lineEnd)
-{
-    std::string out;
-    for (const char c : text)
-        out += c == '\n' ? lineEnd : std::string(1, c);
-    return out;
-}
-
 inline std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string> &b)
 {
     a.insert(a.end(), b.begin(), b.end());

@@ -181,6 +181,15 @@ with tempfile.TemporaryDirectory() as folder:
     r = run(folder, "--help")
     expect("--help names no /dev/stdin", (r.returncode, b"/dev/stdin" in r.stdout), (0, False))
 
+    # A pkcs11: URI, with a ? that is no wildcard: the Windows build reads no
+    # tokens, and says so; the files go on.
+    uri = "pkcs11:token=signing;object=firmware?pin-value=1234"
+    r = run(folder, "--format=json", uri, "a.pem")
+    expect("a pkcs11: URI on Windows", (r.returncode, r.stdout.decode()),
+           (1, '{"name":"pkcs11:token=signing;object=firmware","key":null,"reason":"unsupported",'
+               '"message":"this build of libVarnel reads no PKCS #11 tokens"}\n'
+               f'{{"name":"a.pem","key":1,"hash":"{hash_a}"}}\n'))
+
     # Started without standard output, the tool's output file does not take
     # its place. (With standard error closed as well, Wine's own files take
     # the descriptors before the tool starts.)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "hashing/KeyFilePool.h"
 
-#include "hashing/KeyHasher.h"
+#include "hashing/TokenKeys.h"
 
 #include <openssl/err.h>
 
@@ -40,9 +40,12 @@ KeyFilePool::~KeyFilePool()
 PendingOutcome KeyFilePool::hash(const FileName &file, bool all)
 {
     auto hashed = [file, all](ReadBuffers &buffers) {
-        return std::make_shared<const InputOutcome>(hashKeyFile(file, all, buffers));
+        return std::make_shared<const InputOutcome>(hashNamedInput(file, all, buffers));
     };
-    if (threads_.empty())
+    // Keys in tokens are read one after the other, each when it is asked
+    // for: searches at once would log in to a token and out of it under
+    // each other, and a token is no faster for more of them.
+    if (threads_.empty() || isTokenUri(file))
         return std::async(std::launch::deferred, std::move(hashed), std::ref(buffers_)).share();
     Task task(std::move(hashed));
     PendingOutcome outcome = task.get_future().share();

@@ -10,6 +10,7 @@
 # package, the project's documentation, and the licence texts and source
 # offer of every DLL from another project. Beside them the C interface for
 # any host, 32-bit (x86) and 64-bit (x64): varnel-c.dll in bin/ and bin64/,
+# with the varnel-keyhash.exe of the same architecture beside each,
 # its MinGW and MSVC import libraries in lib/ and lib64/, include/varnel.h,
 # for 64-bit hosts a CMake package and pkg-config file of its own in lib64/,
 # to which the package in lib/ hands a 64-bit host, and python/ with a wheel
@@ -58,18 +59,26 @@ foreach(varnel_sdk_arch i686:x86:32 x86_64:AMD64:64)
     install(FILES ${PROJECT_BINARY_DIR}/sdk-toolchain/${varnel_sdk_triple}.cmake DESTINATION toolchain)
 endforeach()
 
-# --- the C interface for 64-bit hosts --------------------------------------------
-# bin/varnel-c.dll, its import libraries and include/varnel.h are this
-# build's. The x86_64 build of varnel-c.dll comes from a build of its own in
-# x86_64/build, with the x86_64 tool-chain file and without Qt, which the
-# archive target makes, and which installs into the same prefix with bin64/
-# and lib64/ for its bin/ and lib/: bin64/varnel-c.dll, its two import
-# libraries in lib64/, and its CMake package and pkg-config file there.
-# (Its steps' stamps are in x86_64/ too.) This package hands 64-bit hosts to
-# that one (cmake/VarnelConfig.cmake.in).
+# --- the C interface and the tool for 64-bit Windows ------------------------------
+# bin/varnel-c.dll, bin/varnel-keyhash.exe, the import libraries and
+# include/varnel.h are this build's. The x86_64 builds of varnel-c.dll and
+# varnel-keyhash.exe come from a build of its own in x86_64/build, with the
+# x86_64 tool-chain file and without Qt, which the archive target makes, and
+# which installs into the same prefix with bin64/ and lib64/ for its bin/
+# and lib/: bin64/varnel-c.dll, bin64/varnel-keyhash.exe, the DLL's two
+# import libraries in lib64/, and its CMake package and pkg-config file
+# there; what both builds install besides (include/varnel.h, the man page)
+# is the same file. (Its steps' stamps are in x86_64/ too.) This package
+# hands 64-bit hosts to that one (cmake/VarnelConfig.cmake.in).
 set(VARNEL_OTHER_ARCH_PACKAGE_DIR ../../../lib64/cmake/${VARNEL_PACKAGE_NAME})
 include(ExternalProject)
 set(varnel_x86_64_build ${PROJECT_BINARY_DIR}/x86_64/build)
+# Everything that it installs: the man page too, which pandoc makes there
+# when it makes it here.
+set(varnel_x86_64_targets VarnelC varnel_c_msvc_import_library varnel-keyhash)
+if(TARGET varnel_keyhash_man_page)
+    list(APPEND varnel_x86_64_targets varnel_keyhash_man_page)
+endif()
 ExternalProject_Add(varnel_c_x86_64
     PREFIX ${PROJECT_BINARY_DIR}/x86_64
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
@@ -77,9 +86,9 @@ ExternalProject_Add(varnel_c_x86_64
     CMAKE_ARGS
         -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/x86_64-w64-mingw32.cmake
         -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
-        -DVARNEL_WITH_QT=OFF -DVARNEL_BUILD_TESTS=OFF -DVARNEL_BUILD_TOOL=OFF
+        -DVARNEL_WITH_QT=OFF -DVARNEL_BUILD_TESTS=OFF -DVARNEL_BUILD_TOOL=ON
         -DVARNEL_INSTALL=ON -DCMAKE_INSTALL_BINDIR=bin64 -DCMAKE_INSTALL_LIBDIR=lib64
-    BUILD_COMMAND ${CMAKE_COMMAND} --build ${varnel_x86_64_build} --target VarnelC varnel_c_msvc_import_library
+    BUILD_COMMAND ${CMAKE_COMMAND} --build ${varnel_x86_64_build} --target ${varnel_x86_64_targets}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     EXCLUDE_FROM_ALL ON)
@@ -89,7 +98,7 @@ install(CODE "
         execute_process(COMMAND \"${CMAKE_COMMAND}\" --install \"${varnel_x86_64_build}\"
                                 --prefix \"\${CMAKE_INSTALL_PREFIX}\" RESULT_VARIABLE varnel_x86_64_installed)
         if(NOT varnel_x86_64_installed EQUAL 0)
-            message(FATAL_ERROR \"The 64-bit C library does not install from ${varnel_x86_64_build}\")
+            message(FATAL_ERROR \"The 64-bit C library and tool do not install from ${varnel_x86_64_build}\")
         endif()
     endif()")
 find_program(VARNEL_X86_64_STRIP NAMES x86_64-w64-mingw32-strip)

@@ -4,7 +4,6 @@
 // it has one.
 #include "CInterface.h"
 
-#include "DerPublicKey.h"
 #include "KeyFile.h"
 #include "NativePath.h"
 #include "OpenSslOwners.h"

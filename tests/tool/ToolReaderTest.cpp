@@ -341,6 +341,26 @@ TEST(ToolReader, InputsWithSeveralKeys)
     EXPECT_EQ(one.keys.size(), 1u);
     EXPECT_FALSE(one.moreKeys);
     EXPECT_FALSE(varnel::hashKeyFile(pathOf("rsa2048.pem"), false).moreKeys);
+
+    // Two PUBLIC KEY blocks of one key give it twice, also where the first
+    // holds a byte that the library's reader cuts off the end of a line and
+    // the tool's own decoding would refuse: the library's block gives the
+    // key that the library reads.
+    const PemLines key("rsa2048.pem");
+    std::vector<std::string> cutByte = key.body;
+    cutByte[0] += "\xA0";
+    const struct {
+        const char *what;
+        std::string first;
+    } twoBlocks[] = {{"as written", key.block()}, {"a byte above 0x7F ends a line", key.with(cutByte)}};
+    for (const auto &c : twoBlocks) {
+        SCOPED_TRACE(c.what);
+        const varnel::InputOutcome twice = hashBytes(c.first + key.block(), true);
+        ASSERT_EQ(twice.keys.size(), 2u);
+        EXPECT_EQ(twice.keys[0].text, testdata::expectedHashOf("rsa2048.pem"));
+        EXPECT_EQ(twice.keys[1].text, testdata::expectedHashOf("rsa2048.pem"));
+        EXPECT_EQ(twice.libraryWarning, "");
+    }
 }
 
 // Bundles and chains give each certificate's key in order, with the
@@ -625,6 +645,25 @@ TEST(ToolReader, TheLibraryWarningSaysWhy)
         {"a broken block of a label that is not plain text first",
          "-----BEGIN OTH\xC9R-----\n!!!!\n-----END OTH\xC9R-----\n" + key.block(),
          refusal + "a PEM block on line 1 holds a character or padding that is out of place in base64, and they "
+                   "read no further"},
+        // Each as the reader finds it: where the block is, and which rule it
+        // breaks.
+        {"a header line without a blank line, then the key",
+         key.with(std::vector<std::string>{"Comment: test key"} + body) + key.block(),
+         refusal + "its PUBLIC KEY block on line 1 has header lines (\"Name: value\") and no blank line after them"},
+        {"a header line, a blank line and the base64 on one line",
+         key.with(std::vector<std::string>{"Comment: test key", "", key.joined()}),
+         refusal + "its PUBLIC KEY block on line 1 has a line of more than 64 characters after a blank line"},
+        {"nothing after encryption headers, then the key",
+         key.with({"Proc-Type: 4,ENCRYPTED", "DEK-Info: AES-128-CBC,00112233445566778899AABBCCDDEEFF", ""})
+             + key.block(),
+         refusal + "its PUBLIC KEY block on line 1 is empty"},
+        {"a blank line before the END line, then the key",
+         key.with(body + std::vector<std::string>{""}) + key.block(),
+         refusal + "its PUBLIC KEY block on line 1 has a blank line inside its base64"},
+        {"a broken block whose BEGIN line is 254 bytes into a line",
+         std::string(254, 'x') + "-----BEGIN OTHER-----\n!!!!\n-----END OTHER-----\n" + key.block(),
+         refusal + "the OTHER block on line 1 holds a character or padding that is out of place in base64, and they "
                    "read no further"},
     };
     for (const auto &c : cases) {

@@ -17,6 +17,8 @@
 # find_package(Varnel 1.0 REQUIRED COMPONENTS C), for 32- and for 64-bit
 # Windows in both documented ways; run from bin/ and from bin64/, the 64-bit
 # ones in a 64-bit prefix of their own, WINEPREFIX64, with the same WINE.
+# The tool likewise: varnel-keyhash.exe of bin/ and bin64/ as program files
+# (their machine, imports and manifest), run from their folders.
 #
 #   check-sdk-archive.sh ARCHIVE SOURCE_DIR WORK_DIR WINE WINESERVER WINEPREFIX WINEPREFIX64
 #
@@ -61,7 +63,7 @@ for file in bin/libVarnel.dll bin/libTessik.dll bin/varnel-keyhash.exe \
             $doc/third-party/NOTICES.txt $doc/third-party/qtbase/LGPL-3 \
             $doc/third-party/openssl/Apache-2.0 $doc/third-party/gcc-runtime/copyright \
             $doc/third-party/winpthreads/copyright \
-            bin/varnel-c.dll bin64/varnel-c.dll include/varnel.h \
+            bin/varnel-c.dll bin64/varnel-c.dll bin64/varnel-keyhash.exe include/varnel.h \
             lib/libvarnel-c.dll.a lib/varnel-c.lib lib64/libvarnel-c.dll.a lib64/varnel-c.lib \
             lib64/cmake/Varnel/VarnelConfig.cmake lib64/cmake/Varnel/VarnelCTargets.cmake \
             lib64/pkgconfig/varnel-c.pc share/varnel-c/VarnelNative.cs; do
@@ -79,7 +81,7 @@ for arch in bin:x86 bin64:x64; do
 done
 
 # Every module in bin/ and bin64/ without debug sections.
-for module in "$sdk"/bin/*.dll "$sdk"/bin/*.exe "$sdk"/bin64/*.dll; do
+for module in "$sdk"/bin/*.dll "$sdk"/bin/*.exe "$sdk"/bin64/*.dll "$sdk"/bin64/*.exe; do
     [[ $module == "$sdk"/bin64/* ]] && objdump=x86_64-w64-mingw32-objdump || objdump=i686-w64-mingw32-objdump
     sections=$($objdump -h "$module") || fail "objdump cannot read ${module#"$sdk"/}"
     if grep -q ' \.debug' <<<"$sections"; then
@@ -96,6 +98,8 @@ done
 for machine in i686:bin x86_64:bin64; do
     "$system_python" "$source/tests/windows/c-dll/check_c_module.py" "$sdk/${machine#*:}/varnel-c.dll" "$version" \
         "${machine%%:*}" "$sdk/include/varnel.h" || fail "the archive's ${machine#*:}/varnel-c.dll is not the module it should be"
+    "$system_python" "$source/tests/windows/check_tool_module.py" "$sdk/${machine#*:}/varnel-keyhash.exe" \
+        "${machine%%:*}" || fail "the archive's ${machine#*:}/varnel-keyhash.exe is not the program it should be"
 done
 
 # The Python wheels: the module with the archive's DLL of the tag's machine
@@ -263,4 +267,7 @@ for program in c-host-msvc.exe c-host-mingw.exe; do
     [[ $got == "$c_expected" ]] || fail "$program (x86_64) printed '$got', not '$c_expected'"
     echo "$program, from the archive's bin64/: $expected_hash"
 done
+got=$("$wine" varnel-keyhash.exe ../../key.pem </dev/null | tr -d '\r') || fail "varnel-keyhash.exe (x86_64) failed: $got"
+[[ $got == "$expected_hash  ../../key.pem" ]] || fail "varnel-keyhash.exe (x86_64) printed '$got', not '$expected_hash  ../../key.pem'"
+echo "varnel-keyhash.exe, from the archive's bin64/: $expected_hash"
 run_cmake_hosts x64

@@ -181,6 +181,15 @@ with tempfile.TemporaryDirectory() as folder:
     r = run(folder, "--help")
     expect("--help names no /dev/stdin", (r.returncode, b"/dev/stdin" in r.stdout), (0, False))
 
+    # A pkcs11: URI, with a ? that is no wildcard: the Windows build reads no
+    # tokens, and says so; the files go on.
+    uri = "pkcs11:token=signing;object=firmware?pin-value=1234"
+    r = run(folder, "--format=json", uri, "a.pem")
+    expect("a pkcs11: URI on Windows", (r.returncode, r.stdout.decode()),
+           (1, '{"name":"pkcs11:token=signing;object=firmware","key":null,"reason":"unsupported",'
+               '"message":"this build of libVarnel reads no PKCS #11 tokens"}\n'
+               f'{{"name":"a.pem","key":1,"hash":"{hash_a}"}}\n'))
+
     # Started without standard output, the tool's output file does not take
     # its place. (With standard error closed as well, Wine's own files take
     # the descriptors before the tool starts.)
@@ -194,29 +203,16 @@ with tempfile.TemporaryDirectory() as folder:
            (0, f"{hash_a}  two.pem\n".encode(),
             b"varnel-keyhash: two.pem: warning: holds more than one RSA key; the first is hashed (--all hashes each)\n"))
 
-# The manifest: run as the invoker, long paths where the system allows them.
+# The program itself: its manifest (run as the invoker, long paths where the
+# system allows them) and the DLLs it imports (tests/windows/check_tool_module.py).
 try:
-    import pefile
+    from check_tool_module import problems_of
 except ImportError:
-    pefile = None
-if pefile:
-    pe = pefile.PE(TOOL)
-    manifest = b""
-    for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries if hasattr(pe, "DIRECTORY_ENTRY_RESOURCE") else []:
-        if kind.id == 24:
-            entry = kind.directory.entries[0].directory.entries[0].data.struct
-            manifest = pe.get_data(entry.OffsetToData, entry.Size)
-    expect("manifest: long-path aware", b"<ws2:longPathAware>true</ws2:longPathAware>" in manifest, True)
-    expect("manifest: as invoker", b'level="asInvoker"' in manifest, True)
-    # Those of the static libcrypto and the MinGW run-time (as varnel-c.dll's:
-    # tests/windows/c-dll/check_c_module.py), and shell32 for the UTF-16
-    # command line.
-    system_dlls = {"kernel32.dll", "msvcrt.dll", "advapi32.dll", "crypt32.dll", "ws2_32.dll", "user32.dll",
-                   "shell32.dll"}
-    imported = {entry.dll.decode().lower() for entry in pe.DIRECTORY_ENTRY_IMPORT}
-    expect("DLLs imported beside Windows' own", sorted(imported - system_dlls), [])
+    problems_of = None
+if problems_of:
+    expect("the program as Windows sees it", problems_of(TOOL), [])
 else:
-    failures.append("python3-pefile is needed to read the manifest")
+    failures.append("python3-pefile is needed to read the program's manifest and imports")
 
 if failures:
     print("\n".join(failures))

@@ -6,6 +6,7 @@
 #include "check/ListedKeys.h"
 #include "hashing/KeyFilePool.h"
 #include "hashing/KeyOutcome.h"
+#include "hashing/TokenKeys.h"
 #include "output/Output.h"
 #include "system/Console.h"
 #include "system/FileNames.h"
@@ -84,7 +85,12 @@ public:
     // Checks one check file; false when anything in it failed.
     bool checkFile(const FileName &checkFile)
     {
-        const std::string checkName = quotedName(nameBytes(checkFile));
+        const std::string checkName = quotedName(displayedName(checkFile));
+        if (isTokenUri(checkFile)) {
+            reportError(checkName + ": is a pkcs11: URI, which names a key, not a check file (a file of that name "
+                                    "is ./" + nameBytes(checkFile) + ")");
+            return false;
+        }
         InputFile file;
         const ReadFailure failure = file.open(checkFile, CheckFileLines::kMaxSize);
         if (failure) {
@@ -186,6 +192,12 @@ private:
         CheckStep step;
         step.proper = true;
         step.line = std::move(line);
+        // A URI names a key in a token, never a file: it is neither looked
+        // for nor passed over, and holds one key.
+        if (isTokenUri(step.line.name)) {
+            step.file = nameFromBytes(step.line.name);
+            return ask(std::move(step));
+        }
         // One look at the file system tells whether the file exists and, with
         // -o, whether it is the output file.
         ListedFile listed = listedFile(nameFromBytes(step.line.name), out_.replacesFile());
@@ -200,7 +212,16 @@ private:
             return step;
         }
         step.isOutput = !standardInput && out_.replaces(listed.found.identity);
-        if (step.isOutput || cache_.holds(step.file))
+        if (step.isOutput)
+            return step;
+        return ask(std::move(step));
+    }
+
+    // The step, with the outcome of its file's keys asked for unless the
+    // cache or a line before holds it.
+    CheckStep ask(CheckStep step)
+    {
+        if (cache_.holds(step.file))
             return step;
         const auto asked = reading_.find(step.file);
         if (asked != reading_.end()) {
@@ -250,7 +271,7 @@ private:
     void warning(const FileName &file, const std::string &text)
     {
         if (!options_.status)
-            reportError(quotedName(nameBytes(file)) + ": warning: " + text);
+            reportError(quotedName(displayedName(file)) + ": warning: " + text);
     }
 
     void warnUnchecked(const FileName &file, std::size_t checked)
@@ -286,11 +307,12 @@ private:
                 failure = "holds no RSA key number " + std::to_string(keyIndex + 1);
             }
         }
+        const std::string name = displayedName(line.name);
         if (!failure.empty()) {
             ++counts.unreadable;
             if (!options_.status) {
-                reportError(quotedName(line.name) + ": " + failure);
-                out_.text(shownName(line.name) + ": FAILED open or read\n");
+                reportError(quotedName(name) + ": " + failure);
+                out_.text(shownName(name) + ": FAILED open or read\n");
             }
             return;
         }
@@ -303,11 +325,11 @@ private:
         if (actual == line.expected) {
             ++counts.verified;
             if (!options_.quiet && !options_.status)
-                out_.text(shownName(line.name) + ": OK\n");
+                out_.text(shownName(name) + ": OK\n");
         } else {
             ++counts.mismatched;
             if (!options_.status)
-                out_.text(shownName(line.name) + ": FAILED\n");
+                out_.text(shownName(name) + ": FAILED\n");
         }
     }
 

@@ -3,6 +3,7 @@
 
 #include "hashing/KeyFilePool.h"
 #include "hashing/KeyHasher.h"
+#include "hashing/TokenKeys.h"
 #include "output/Output.h"
 #include "output/OutputForms.h"
 #include "system/Console.h"
@@ -45,7 +46,7 @@ public:
     // failed.
     bool file(const FileName &file, const InputOutcome &input)
     {
-        const std::string name = nameBytes(file);
+        const std::string name = displayedName(file);
         if (!input.failure.empty()) {
             refuse(file, 0, nullptr, input.status, input.failure, false);
             return false;
@@ -87,7 +88,7 @@ private:
     // NAME for key 1, NAME:K for key K.
     static std::string keyName(const FileName &file, std::size_t number)
     {
-        const std::string name = nameBytes(file);
+        const std::string name = displayedName(file);
         return number <= 1 ? name : name + ":" + std::to_string(number);
     }
 
@@ -156,8 +157,9 @@ int runHashMode(const ToolOptions &options)
 int runExpectMode(const ToolOptions &options)
 {
     const FileName &file = options.files.front();
-    const std::string name = quotedName(nameBytes(file));
-    const InputOutcome input = hashKeyFile(file, false);
+    const std::string name = quotedName(displayedName(file));
+    ReadBuffers buffers;
+    const InputOutcome input = hashNamedInput(file, false, buffers);
     if (!input.failure.empty()) {
         reportError(name + ": " + input.failure);
         return 1;

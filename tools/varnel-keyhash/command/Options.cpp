@@ -50,6 +50,7 @@ const char kNames[] =
     "  varnel-keyhash --check keys.sum\n"
     "  varnel-keyhash --expect=B0D13ED14B52C79DDB78F98A2EC76396 key.pem\n"
     "  varnel-keyhash --block --format=c --name=signing_key -o key_block.h key.pem\n"
+    "  varnel-keyhash 'pkcs11:token=signing;object=firmware;type=public'\n"
     "  openssl pkey -in private.pem -pubout | varnel-keyhash\n";
 
 constexpr std::size_t kHelpWidth = 79;
@@ -207,7 +208,10 @@ std::string helpText()
         text += wrapped(std::string(), listed(formNames(takesOneKey)) + " take exactly one key.", indent);
     }
     text += "\nArguments:\n";
-    text += wrapped("  FILE", "Key files; with --check, files of HASH  NAME lines.", indent);
+    text += wrapped("  FILE",
+                    "Key files, or pkcs11: URIs of keys in PKCS #11 tokens (a file of such a name is"
+                    " ./pkcs11:...); with --check, files of HASH  NAME lines, whose NAMEs may be URIs too.",
+                    indent);
     for (std::string paragraph : kAfterOptions) {
         paragraph = replaced(paragraph, "@FORMS@", listed(formsReadHelp(), "or"));
         paragraph = replaced(paragraph, "@SHORTEST@", std::to_string(layout::kShortestModulusBits));

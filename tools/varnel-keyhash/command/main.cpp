@@ -5,6 +5,7 @@
 #include "command/CheckMode.h"
 #include "command/HashMode.h"
 #include "command/Options.h"
+#include "hashing/TokenKeys.h"
 #include "output/Output.h"
 #include "system/Console.h"
 #include "system/FileNames.h"
@@ -14,10 +15,12 @@
 #include "VarnelBuildDate.h"
 #include "VarnelVersion.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,10 +64,24 @@ int run(int argc, char **argv)
         break;
     }
 
-    line.options.files = varnel::expandWildcards(line.options.files);
+    // A URI is no file: neither a pattern of names nor one that -o could
+    // write over.
+    std::vector<varnel::FileName> files;
+    std::vector<varnel::FileName> fileInputs;
+    for (const varnel::FileName &argument : line.options.files) {
+        if (varnel::isTokenUri(argument)) {
+            files.push_back(argument);
+            continue;
+        }
+        for (varnel::FileName &file : varnel::expandWildcards({argument})) {
+            fileInputs.push_back(file);
+            files.push_back(std::move(file));
+        }
+    }
+    line.options.files = std::move(files);
     if (!line.options.output.empty()) {
         // As cp refuses to copy a file onto itself: nothing is read first.
-        const std::string ownInput = varnel::targetAmongInputs(line.options.output, line.options.files);
+        const std::string ownInput = varnel::targetAmongInputs(line.options.output, fileInputs);
         if (!ownInput.empty()) {
             varnel::reportError(ownInput);
             return 1;
@@ -87,12 +104,17 @@ int main(int argc, char **argv)
         varnel::removeTemporaryFile();
         std::abort();
     });
+    int status = 1;
     try {
-        return run(argc, argv);
+        status = run(argc, argv);
     } catch (const std::bad_alloc &) {
         // The output's temporary file went with the stack.
         varnel::removeTemporaryFile();
         varnel::reportOutOfMemory();
-        return 1;
     }
+    if (varnel::tokenSearchesLeftBehind()) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "hashing/KeyFilePool.h"
 
-#include "hashing/KeyHasher.h"
+#include "hashing/TokenKeys.h"
 
 #include <openssl/err.h>
 
+#include <functional>
 #include <system_error>
 #include <utility>
 
@@ -38,10 +39,15 @@ KeyFilePool::~KeyFilePool()
 
 PendingOutcome KeyFilePool::hash(const FileName &file, bool all)
 {
-    auto hashed = [file, all] { return std::make_shared<const InputOutcome>(hashKeyFile(file, all)); };
-    if (threads_.empty())
-        return std::async(std::launch::deferred, std::move(hashed)).share();
-    std::packaged_task<SharedOutcome()> task(std::move(hashed));
+    auto hashed = [file, all](ReadBuffers &buffers) {
+        return std::make_shared<const InputOutcome>(hashNamedInput(file, all, buffers));
+    };
+    // Keys in tokens are read one after the other, each when it is asked
+    // for: searches at once would log in to a token and out of it under
+    // each other, and a token is no faster for more of them.
+    if (threads_.empty() || isTokenUri(file))
+        return std::async(std::launch::deferred, std::move(hashed), std::ref(buffers_)).share();
+    Task task(std::move(hashed));
     PendingOutcome outcome = task.get_future().share();
     {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -53,8 +59,9 @@ PendingOutcome KeyFilePool::hash(const FileName &file, bool all)
 
 void KeyFilePool::work()
 {
+    ReadBuffers buffers;
     for (;;) {
-        std::packaged_task<SharedOutcome()> task;
+        Task task;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
@@ -63,7 +70,7 @@ void KeyFilePool::work()
             task = std::move(queue_.front());
             queue_.pop_front();
         }
-        task();
+        task(buffers);
     }
     // This thread's OpenSSL state, which it would otherwise keep until the
     // process ends.

@@ -7,9 +7,10 @@
 // one thread would write it: the threads only read and hash, and every
 // message and output line comes from the thread that asks. With one thread
 // none is started: a file is read and hashed when its outcome is asked for,
-// one after the other.
+// one after the other; so is the key of a pkcs11: URI with any number.
 
 #include "hashing/KeyOutcome.h"
+#include "reading/KeyReader.h"
 #include "system/FileNames.h"
 
 #include <condition_variable>
@@ -36,7 +37,7 @@ public:
     KeyFilePool(const KeyFilePool &) = delete;
     KeyFilePool &operator=(const KeyFilePool &) = delete;
 
-    // The keys of `file` (hashKeyFile): every key, or the first one alone.
+    // The keys of `file` (hashNamedInput): every key, or the first one alone.
     PendingOutcome hash(const FileName &file, bool all);
 
     // The number of files that may be asked for ahead of the one the tool
@@ -45,11 +46,16 @@ public:
     std::size_t filesAhead() const { return threads_.empty() ? 0 : 2 * threads_.size(); }
 
 private:
+    using Task = std::packaged_task<SharedOutcome(ReadBuffers &)>;
     void work();
 
+    // Each thread reads with buffers of its own; without threads, and for
+    // URIs, the inputs are read with these, by the thread that asks for
+    // their outcomes.
+    ReadBuffers buffers_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::packaged_task<SharedOutcome()>> queue_;
+    std::deque<Task> queue_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "hashing/KeyHasher.h"
 
-#include "reading/KeyReader.h"
 #include "reading/UnreadForms.h"
 #include "system/FileNames.h"
 #include "system/InputFile.h"
@@ -48,17 +47,16 @@ std::string exactModulusRange()
            + std::to_string(layout::kLongestModulusBits) + " bits";
 }
 
-std::string bitsOf(int bits)
+std::string bitsOf(std::size_t bits)
 {
     return std::to_string(bits) + (bits == 1 ? " bit" : " bits");
 }
 
-// Why the core gave no block for modulus `n`, in plain words.
-std::string modulusProblem(core::Status status, const BIGNUM *n)
+// Why the core gave no block for a modulus of `bits` bits, in plain words.
+std::string modulusProblem(core::Status status, std::size_t bits)
 {
-    if (!n || BN_is_zero(n))
+    if (bits == 0)
         return "the RSA key has no modulus";
-    const int bits = BN_num_bits(n);
     switch (status) {
     case core::Status::ModulusTooLong:
         return "modulus of " + bitsOf(bits) + " is too long for the key hash (" + modulusRange() + ")";
@@ -73,20 +71,19 @@ std::string modulusProblem(core::Status status, const BIGNUM *n)
     }
 }
 
-KeyHashOutcome hashRsaKey(const RSA *key)
+// The number of bits of a big-endian number.
+std::size_t bitsOfBytes(core::ByteView bytes)
 {
-    KeyHashOutcome outcome;
-    const core::Status status = core::blockOfRsa(key, outcome.block);
-    if (status != core::Status::Written) {
-        const BIGNUM *n = nullptr;
-        RSA_get0_key(key, &n, nullptr, nullptr);
-        outcome.block = core::Block{};
-        return failedKey(n && BN_is_zero(n) ? core::Status::ModulusTooShort : status, modulusProblem(status, n));
+    while (bytes.size > 0 && *bytes.data == 0) {
+        ++bytes.data;
+        --bytes.size;
     }
-    if (!core::keyHashOfBlock(outcome.block, outcome.hash))
-        return failedKey(core::Status::OpenSslFailure, "the key hash could not be computed");
-    outcome.text = hexDigits(outcome.hash.data(), outcome.hash.size());
-    return outcome;
+    if (bytes.size == 0)
+        return 0;
+    std::size_t bits = 8 * (bytes.size - 1);
+    for (unsigned first = *bytes.data; first != 0; first >>= 1)
+        ++bits;
+    return bits;
 }
 
 InputOutcome noKey(const KeyReadResult &read, const std::string &file)
@@ -105,10 +102,11 @@ InputOutcome noKey(const KeyReadResult &read, const std::string &file)
 }
 
 // `file` names the input in failures; empty for standard input.
-InputOutcome hashInput(const unsigned char *data, std::size_t size, bool all, const std::string &file)
+InputOutcome hashInput(const unsigned char *data, std::size_t size, bool all, const std::string &file,
+                       ReadBuffers &buffers)
 {
     // Without `all`, a second key is looked for only to tell that there is one.
-    KeyReadResult read = readRsaKeys(data, size, all ? static_cast<std::size_t>(-1) : 2);
+    KeyReadResult read = readRsaKeys(data, size, all ? static_cast<std::size_t>(-1) : 2, buffers);
     if (read.outcome != KeyReadOutcome::RsaKey || read.keys.empty())
         return noKey(read, file);
 
@@ -116,7 +114,8 @@ InputOutcome hashInput(const unsigned char *data, std::size_t size, bool all, co
     const std::size_t count = all ? read.keys.size() : 1;
     outcome.moreKeys = read.keys.size() > count;
     for (std::size_t i = 0; i < count; ++i) {
-        outcome.keys.push_back(hashRsaKey(read.keys[i].key.get()));
+        const std::vector<unsigned char> &modulus = read.keys[i].modulus;
+        outcome.keys.push_back(hashModulus({modulus.data(), modulus.size()}));
         outcome.keys.back().subject = std::move(read.keys[i].subject);
     }
     outcome.libraryWarning = std::move(read.libraryDisagrees);
@@ -125,18 +124,45 @@ InputOutcome hashInput(const unsigned char *data, std::size_t size, bool all, co
 
 } // namespace
 
-InputOutcome hashKeys(const unsigned char *data, std::size_t size, bool all)
+KeyHashOutcome hashModulus(core::ByteView modulus)
 {
-    return hashInput(data, size, all, std::string());
+    KeyHashOutcome outcome;
+    const core::Status status = core::blockOfModulusBytes(modulus.data, modulus.size, outcome.block);
+    if (status != core::Status::Written) {
+        outcome.block = core::Block{};
+        return failedKey(status, modulusProblem(status, bitsOfBytes(modulus)));
+    }
+    if (!core::keyHashOfBlock(outcome.block, outcome.hash))
+        return failedKey(core::Status::OpenSslFailure, "the key hash could not be computed");
+    outcome.text = hexDigits(outcome.hash.data(), outcome.hash.size());
+    return outcome;
 }
 
-InputOutcome hashKeyFile(const FileName &name, bool all)
+InputOutcome hashKeys(const unsigned char *data, std::size_t size, bool all, ReadBuffers &buffers)
+{
+    return hashInput(data, size, all, std::string(), buffers);
+}
+
+InputOutcome hashKeys(const unsigned char *data, std::size_t size, bool all)
+{
+    ReadBuffers buffers;
+    return hashKeys(data, size, all, buffers);
+}
+
+InputOutcome hashKeyFile(const FileName &name, bool all, ReadBuffers &buffers)
 {
     std::vector<unsigned char> bytes;
     const ReadFailure failure = readInput(name, kMaxInputSize, bytes);
     if (failure)
         return failedInput(core::statusOf(failure.refusal), failureText(failure, kMaxInputSize, "key file"));
-    return hashInput(bytes.data(), bytes.size(), all, name == kStandardInputName ? std::string() : nameBytes(name));
+    return hashInput(bytes.data(), bytes.size(), all, name == kStandardInputName ? std::string() : nameBytes(name),
+                     buffers);
+}
+
+InputOutcome hashKeyFile(const FileName &name, bool all)
+{
+    ReadBuffers buffers;
+    return hashKeyFile(name, all, buffers);
 }
 
 } // namespace varnel

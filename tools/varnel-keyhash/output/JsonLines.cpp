@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "output/JsonLines.h"
 
+#include "hashing/TokenKeys.h"
+
 #include "Unicode.h"
 
 namespace varnel {
@@ -57,6 +59,9 @@ std::string jsonString(const std::string &text)
 
 std::string jsonName(const FileName &name)
 {
+    // A URI as it is shown everywhere: without its pin-value.
+    if (isTokenUri(name))
+        return jsonString(displayedName(name));
 #if defined(_WIN32)
     std::string out = "\"";
     const auto *units = reinterpret_cast<const char16_t *>(name.data());

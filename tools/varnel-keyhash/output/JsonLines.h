@@ -29,7 +29,8 @@ std::string jsonRefusalLine(const FileName &name, std::size_t number, const std:
 // the byte again: so a name on a POSIX system, whatever its bytes.
 std::string jsonString(const std::string &text);
 // A name as a JSON string: its bytes as above on POSIX systems; on Windows
-// its UTF-16, with a lone surrogate as its \uXXXX escape.
+// its UTF-16, with a lone surrogate as its \uXXXX escape; a pkcs11: URI
+// without its pin-value.
 std::string jsonName(const FileName &name);
 
 } // namespace varnel

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "reading/Findings.h"
 
+#include <openssl/bn.h>
 #include <openssl/evp.h>
+#include <openssl/rsa.h>
 #include <openssl/objects.h>
 
 namespace varnel {
@@ -24,6 +26,42 @@ std::string keyKindName(int type)
         return name ? name : "unknown";
     }
     }
+}
+
+std::vector<unsigned char> modulusOf(core::ByteView bytes)
+{
+    while (bytes.size > 0 && *bytes.data == 0) {
+        ++bytes.data;
+        --bytes.size;
+    }
+    return std::vector<unsigned char>(bytes.data, bytes.data + bytes.size);
+}
+
+void Findings::offerModulus(core::ByteView modulus)
+{
+    if (!done())
+        add(FoundKey{modulusOf(modulus), std::string()});
+}
+
+void Findings::offer(const RsaPtr &rsa)
+{
+    if (!rsa || done())
+        return;
+    const BIGNUM *n = nullptr;
+    RSA_get0_key(rsa.get(), &n, nullptr, nullptr);
+    FoundKey key;
+    if (n) {
+        key.modulus.resize(static_cast<std::size_t>(BN_num_bytes(n)));
+        BN_bn2bin(n, key.modulus.data());
+    }
+    add(std::move(key));
+}
+
+void Findings::add(FoundKey key)
+{
+    if (keys_.empty())
+        firstInPemPublicKey_ = inPemPublicKey_;
+    keys_.push_back(std::move(key));
 }
 
 void Findings::sawOtherKey(int type)

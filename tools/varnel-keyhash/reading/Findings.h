@@ -7,14 +7,26 @@
 
 #include "reading/KeyReadResult.h"
 
+#include "ByteView.h"
+#include "OpenSslOwners.h"
+#include "RsaKeyDer.h"
+
 namespace varnel {
 
 // The name of a key type (EVP_PKEY_EC gives "EC").
 std::string keyKindName(int type);
 
+// A modulus given as big-endian bytes as FoundKey holds it: without its
+// leading zero bytes.
+std::vector<unsigned char> modulusOf(core::ByteView bytes);
+
 class Findings {
 public:
-    explicit Findings(std::size_t wanted) : wanted_(wanted) {}
+    // `buffers` are what the readers' walks of SubjectPublicKeyInfos write
+    // (core::readRsaKeyDer), kept by the thread from one input to the next.
+    Findings(std::size_t wanted, core::KeyBuffers &buffers) : wanted_(wanted), buffers_(buffers) {}
+
+    core::KeyBuffers &buffers() { return buffers_; }
 
     bool done() const { return keys_.size() >= wanted_; }
     // Something was recognised: a key of any kind or a form that is named.
@@ -28,14 +40,10 @@ public:
     // The first key came from a PEM "PUBLIC KEY" block.
     bool firstInPemPublicKey() const { return firstInPemPublicKey_; }
 
-    void offer(RsaPtr rsa)
-    {
-        if (!rsa || done())
-            return;
-        if (keys_.empty())
-            firstInPemPublicKey_ = inPemPublicKey_;
-        keys_.push_back(FoundKey{std::move(rsa), std::string()});
-    }
+    // A key by its modulus, big-endian (leading zero bytes allowed).
+    void offerModulus(core::ByteView modulus);
+    // A key that OpenSSL's reader made; nothing for null.
+    void offer(const RsaPtr &rsa);
 
     std::size_t keysFound() const { return keys_.size(); }
     // The subject of the certificate that the last key came from.
@@ -57,7 +65,10 @@ public:
     KeyReadResult result();
 
 private:
+    void add(FoundKey key);
+
     std::size_t wanted_;
+    core::KeyBuffers &buffers_;
     std::vector<FoundKey> keys_;
     std::string otherKind_;
     UnreadForm form_ = UnreadForm::None;

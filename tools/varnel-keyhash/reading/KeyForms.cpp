@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "reading/KeyForms.h"
 
-#include "reading/Der.h"
+#include "RsaKeyDer.h"
 
 #include <openssl/objects.h>
 #include <openssl/x509.h>
@@ -10,27 +10,6 @@
 
 namespace varnel {
 namespace {
-
-// 1.2.840.113549.1.1.1 and 1.2.840.113549.1.1.10.
-constexpr unsigned char kRsaEncryption[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x01};
-constexpr unsigned char kRsassaPss[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x0A};
-
-// Whether a SubjectPublicKeyInfo names an algorithm other than RSA:
-// SEQUENCE { SEQUENCE { OBJECT IDENTIFIER, ... }, BIT STRING }.
-bool namesOtherAlgorithm(const unsigned char *der, std::size_t size)
-{
-    der::Element top;
-    der::Element algorithm;
-    der::Element oid;
-    if (!der::readElement(der, der + size, top) || !top.isSequence())
-        return false;
-    der::Children parts(top);
-    if (!parts.next(algorithm) || !algorithm.isSequence())
-        return false;
-    der::Children fields(algorithm);
-    return fields.next(oid) && oid.isObjectIdentifier() && !oid.isObject(kRsaEncryption)
-           && !oid.isObject(kRsassaPss);
-}
 
 bool plausibleRsaPublicKey(const RSA *rsa)
 {
@@ -47,18 +26,16 @@ long derLength(std::size_t size)
     return size > static_cast<std::size_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(size);
 }
 
-// The RSA reader runs only on RSA keys, and the generic one, which builds a
-// key through OpenSSL's decoders, only to name the first key of another kind:
-// a file of many such keys is read at the speed of its search.
+// The key is walked to its modulus (core::readRsaKeyDer, which takes what
+// OpenSSL's d2i_RSA_PUBKEY takes), and the generic reader, which builds a key
+// through OpenSSL's decoders, runs only to name the first key of another
+// kind: a file of many such keys is read at the speed of its search.
 void readSpki(const unsigned char *der, std::size_t size, Findings &findings)
 {
-    if (!namesOtherAlgorithm(der, size)) {
-        const unsigned char *p = der;
-        RsaPtr rsa(d2i_RSA_PUBKEY(nullptr, &p, derLength(size)));
-        if (rsa) {
-            findings.offer(std::move(rsa));
-            return;
-        }
+    const core::RsaKeyDer key = core::readRsaKeyDer(der, size, findings.buffers());
+    if (key.finding == core::DerFinding::RsaKey) {
+        findings.offerModulus(key.modulus);
+        return;
     }
     if (!findings.wantsOtherKind())
         return;
@@ -66,6 +43,13 @@ void readSpki(const unsigned char *der, std::size_t size, Findings &findings)
     const EvpPkeyPtr pkey(d2i_PUBKEY(nullptr, &p, derLength(size)));
     if (pkey)
         findings.sawOtherKey(EVP_PKEY_base_id(pkey.get()));
+}
+
+void readWholeSpki(const unsigned char *der, std::size_t size, Findings &findings)
+{
+    const core::RsaKeyDer key = core::readRsaKeyDer(der, size, findings.buffers());
+    if (key.finding == core::DerFinding::RsaKey && key.length == size)
+        findings.offerModulus(key.modulus);
 }
 
 void readRsaPublicKey(const unsigned char *der, std::size_t size, Findings &findings)

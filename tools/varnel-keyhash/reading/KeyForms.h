@@ -15,6 +15,12 @@ namespace varnel {
 // A SubjectPublicKeyInfo ("PUBLIC KEY").
 void readSpki(const unsigned char *der, std::size_t size, Findings &findings);
 
+// A SubjectPublicKeyInfo of an RSA key that spans the `size` bytes exactly,
+// in any encoding that OpenSSL's DER reader takes (BER's indefinite lengths
+// and constructed strings too): what the C interface reads as DER
+// (varnel_key_hash_der), so that both give one answer for the same bytes.
+void readWholeSpki(const unsigned char *der, std::size_t size, Findings &findings);
+
 // A PKCS #1 RSAPublicKey ("RSA PUBLIC KEY"). Unlabelled, any SEQUENCE of two
 // INTEGERs has its shape (DH parameters, an ECDSA signature): it is taken for
 // a key only when it looks like one (odd n, odd e > 1, e < n).

@@ -6,8 +6,6 @@
 // input is when it holds none. The readers of each form add to it
 // (Findings.h); the hasher and the failures read it.
 
-#include "OpenSslOwners.h"
-
 #include <string>
 #include <vector>
 
@@ -30,9 +28,10 @@ enum class UnreadForm {
     Ssh2PublicKey      // "---- BEGIN SSH2 PUBLIC KEY ----"
 };
 
-// One RSA key of the input.
+// One RSA key of the input. Only its modulus enters the key hash.
 struct FoundKey {
-    RsaPtr key;
+    // Big-endian, without leading zero bytes (empty for the modulus 0).
+    std::vector<unsigned char> modulus;
     // The subject of the certificate (or certificate request) that holds the
     // key, on one line in the manner of RFC 2253 ("CN=signing,O=Example"),
     // UTF-8; empty when the key is not from one.

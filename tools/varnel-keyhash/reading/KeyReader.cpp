@@ -9,12 +9,12 @@
 #include "reading/PemLabels.h"
 #include "reading/PemScanner.h"
 
-#include "DerPublicKey.h"
 #include "TextLines.h"
 
 #include <openssl/err.h>
 #include <openssl/pkcs12.h>
 
+#include <cstring>
 
 namespace varnel {
 namespace {
@@ -66,11 +66,51 @@ void readDer(const der::Element &top, Findings &findings)
     }
 }
 
-void readPemBlock(const PemBlock &block, std::vector<unsigned char> &der, Findings &findings)
+// The library's key sources' reading of the first PUBLIC KEY block, and
+// the key that they read from it.
+struct LibraryKey {
+    core::PemReading reading;
+    // The BEGIN line of the block that gave their key (after a byte-order
+    // mark in front of it), or null when they read none.
+    const unsigned char *begin = nullptr;
+    std::vector<unsigned char> modulus;
+};
+
+LibraryKey libraryKey(const unsigned char *data, std::size_t size, core::KeyBuffers &buffers)
+{
+    static const unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+    LibraryKey library;
+    library.reading = libraryReading(data, size, buffers);
+    if (library.reading.finding != core::PemFinding::Key)
+        return library;
+    // The reader cuts a byte-order mark off a BEGIN line, as the scanner does.
+    const unsigned char *begin = data + library.reading.block.offset;
+    if (static_cast<std::size_t>(data + size - begin) > sizeof kByteOrderMark
+        && std::memcmp(begin, kByteOrderMark, sizeof kByteOrderMark) == 0)
+        begin += sizeof kByteOrderMark;
+    library.begin = begin;
+    // Copied: the walks of later keys write the buffers it may point into.
+    library.modulus = modulusOf(library.reading.key.modulus);
+    return library;
+}
+
+void readPemBlock(const PemBlock &block, const LibraryKey &library, std::vector<unsigned char> &der,
+                  Findings &findings)
 {
     const PemLabel *form = pemLabel(block.label);
     if (!form)
         return;
+    // The block whose key the library's key sources read gives that key,
+    // which the core's reader took out of it: its body is not decoded again.
+    // (The tool's own decoding gives the same modulus, or none where OpenSSL
+    // passes over bytes that it refuses: the end of a key file's line after
+    // a zero byte, control bytes at the end of a line.)
+    if (form->libraryReads && block.begin == library.begin) {
+        findings.setInPemPublicKey(true);
+        findings.offerModulus({library.modulus.data(), library.modulus.size()});
+        findings.setInPemPublicKey(false);
+        return;
+    }
     if (form->namedByLabel) {
         findings.sawForm(form->named);
         return;
@@ -94,13 +134,13 @@ void readPemBlock(const PemBlock &block, std::vector<unsigned char> &der, Findin
     findings.setInPemPublicKey(false);
 }
 
-void readPem(const unsigned char *data, std::size_t size, Findings &findings)
+void readPem(const unsigned char *data, std::size_t size, const LibraryKey &library, std::vector<unsigned char> &der,
+             Findings &findings)
 {
     PemScanner scanner(data, size);
     PemBlock block;
-    std::vector<unsigned char> der;
     while (!findings.done() && scanner.next(block))
-        readPemBlock(block, der, findings);
+        readPemBlock(block, library, der, findings);
 }
 
 // The one-line OpenSSH public key ("ssh-rsa AAAA... comment") and the SSH2
@@ -130,19 +170,18 @@ void readSshText(const unsigned char *data, std::size_t size, Findings &findings
 // the tool gives their answer for every input they read. They read only PEM
 // "PUBLIC KEY" blocks, so an input whose first key came from such a block
 // that they do not read gets a warning that says why.
-void putLibraryKeyFirst(const unsigned char *data, std::size_t size, bool firstInPemPublicKey,
-                        std::size_t wanted, KeyReadResult &result)
+void putLibraryKeyFirst(const unsigned char *data, LibraryKey &library, bool firstInPemPublicKey, std::size_t wanted,
+                        KeyReadResult &result)
 {
-    LibraryReading library = libraryReading(data, size);
-    if (!library.key) {
+    if (!library.begin) {
         if (firstInPemPublicKey && !result.keys.empty())
-            result.libraryDisagrees = explainLibraryRefusal(data, size);
+            result.libraryDisagrees = explainLibraryRefusal(data, library.reading);
         return;
     }
-    FoundKey first{std::move(library.key), std::string()};
+    FoundKey first{std::move(library.modulus), std::string()};
     std::vector<FoundKey> &keys = result.keys;
     for (auto key = keys.begin(); key != keys.end(); ++key) {
-        if (sameModulus(key->key.get(), first.key.get())) {
+        if (key->modulus == first.modulus) {
             first.subject = std::move(key->subject);
             keys.erase(key);
             break;
@@ -158,19 +197,26 @@ void putLibraryKeyFirst(const unsigned char *data, std::size_t size, bool firstI
 
 } // namespace
 
-KeyReadResult readRsaKeys(const unsigned char *data, std::size_t size, std::size_t wanted)
+KeyReadResult readRsaKeys(const unsigned char *data, std::size_t size, std::size_t wanted, ReadBuffers &buffers)
 {
-    Findings findings(wanted);
+    Findings findings(wanted, buffers.keys);
     // The library's key sources see the bytes as they are.
     const unsigned char *const input = data;
     const std::size_t inputSize = data ? size : 0;
     bool pem = false;
+    LibraryKey library;
     if (data && size > 0) {
         // A byte-order mark, as Windows editors write it in front of text.
         if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
             data += 3;
             size -= 3;
         }
+        // Without a BEGIN line anywhere the library's key sources read
+        // nothing; with one, their reading comes first, since the tool's
+        // reading of their block takes its key.
+        pem = containsPemBegin(data, size);
+        if (pem && wanted > 0)
+            library = libraryKey(input, inputSize, buffers.keys);
         // One complete DER structure is DER, whatever text its bytes hold;
         // otherwise PEM blocks when there are any, else DER followed by
         // anything.
@@ -181,14 +227,12 @@ KeyReadResult readRsaKeys(const unsigned char *data, std::size_t size, std::size
         // What the C interface reads as DER is that key here too, also in
         // the BER forms that the walk does not take apart (a constructed
         // BIT STRING). Such a structure is a SEQUENCE, whose first byte is
-        // 0x30: other input (PEM text) is not handed to OpenSSL's reader,
-        // whose failure would cost as much as a key read.
+        // 0x30.
         if (!findings.recognised() && size > 0 && data[0] == 0x30)
-            findings.offer(core::readDerPublicKey(data, size));
-        pem = containsPemBegin(data, size);
+            readWholeSpki(data, size, findings);
         if (!findings.recognised()) {
             if (pem)
-                readPem(data, size, findings);
+                readPem(data, size, library, buffers.pem, findings);
             else if (!oneDer && der::readElement(data, data + size, top))
                 readDer(top, findings);
         }
@@ -197,9 +241,8 @@ KeyReadResult readRsaKeys(const unsigned char *data, std::size_t size, std::size
     }
     const bool firstInPemPublicKey = findings.firstInPemPublicKey();
     KeyReadResult result = findings.result();
-    // Without a BEGIN line anywhere the library's key sources read nothing.
     if (pem && wanted > 0)
-        putLibraryKeyFirst(input, inputSize, firstInPemPublicKey, wanted, result);
+        putLibraryKeyFirst(input, library, firstInPemPublicKey, wanted, result);
     // Failed attempts leave entries on this thread's error queue; none of
     // them is reported, so drop them.
     ERR_clear_error();

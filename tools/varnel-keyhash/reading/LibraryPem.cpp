@@ -2,221 +2,150 @@
 #include "reading/LibraryPem.h"
 
 #include "reading/Findings.h"
+#include "reading/KeyForms.h"
 
-#include "ByteStream.h"
-#include "PemPublicKey.h"
 #include "TextLines.h"
 
-#include <openssl/err.h>
 #include <openssl/pem.h>
-
-#include <climits>
-#include <cstring>
+#include <openssl/x509.h>
 
 namespace varnel {
 namespace {
 
 const char kRefusal[] = "the library's key sources do not read this file: ";
+const char kDashInside[] = "has a line starting with '-' (another BEGIN line) inside it, where base64 ends";
 
-bool blank(unsigned char c)
+// The block that the reading stopped at, as the explanation names it.
+std::string blockName(const core::PemReading &reading, bool publicKey)
 {
-    return c <= ' ' || c >= 0x80;
+    const std::string line = " block on line " + std::to_string(reading.block.line);
+    if (publicKey)
+        return "its " PEM_STRING_PUBLIC + line;
+    const core::ByteView &label = reading.label;
+    for (std::size_t i = 0; i < label.size; ++i) {
+        if (label.data[i] < ' ' || label.data[i] > '~')
+            return "a PEM" + line;
+    }
+    return "the " + std::string(reinterpret_cast<const char *>(label.data), label.size) + line;
 }
 
-// One line of the text, without its line feed, what follows a zero byte
-// (a key file's line ends there: ByteStream.h), and the trailing bytes that
-// the PEM reader cuts off.
-core::TextLine lineAt(const unsigned char *at, const unsigned char *limit)
-{
-    return core::lineAt(at, limit).cutAt('\0').trimmed(blank);
-}
-
-// A block as the explanation names it: where its BEGIN line is, its label,
-// and the first lines that matter.
-struct Block {
-    bool found = false;
-    std::size_t lineNumber = 0;
-    std::string label;
-    bool hasEnd = false;          // an END line of its label follows
-    bool otherEnd = false;        // the first END line names another label
-    bool innerBegin = false;      // a line inside it starts with '-'
-    bool empty = true;            // nothing between BEGIN and END
-    int blankLines = 0;
-    bool blankFirst = false;      // a blank line comes before the base64
+// What a block holds between its BEGIN line and the line at which it broke,
+// line by line, to tell why nothing in it is base64.
+struct HeaderLines {
+    bool colon = false;       // a line before the first blank line holds a colon
+    bool lines = false;       // a line comes before the first blank line
+    bool blankLine = false;
 };
 
-Block blockFrom(const unsigned char *data, std::size_t size, std::size_t offset)
+HeaderLines headerLinesOf(const unsigned char *text, const core::PemReading &reading)
 {
-    Block block;
-    std::size_t number = 1;
-    for (std::size_t p = 0; p < offset; ++p)
-        number += data[p] == '\n';
-    const unsigned char *at = data + offset;
-    const unsigned char *limit = data + size;
-    for (; at < limit; ++number) {
-        const core::TextLine line = lineAt(at, limit);
+    // Each line as the reader sees it: up to a zero byte, without the bytes
+    // up to the space and above 0x7F at its end.
+    const auto trimmed = [](unsigned char c) { return c <= ' ' || c >= 0x80; };
+    HeaderLines found;
+    const unsigned char *limit = text + reading.brokenAt.offset;
+    const unsigned char *at = core::lineAt(text + reading.block.offset, limit).next;
+    while (at < limit && !found.blankLine) {
+        const core::TextLine line = core::lineAt(at, limit).cutAt('\0').trimmed(trimmed);
         at = line.next;
-        if (!line.startsWith("-----BEGIN ") || line.size() < 16 || std::memcmp(line.end - 5, "-----", 5) != 0)
-            continue;
-        block.found = true;
-        block.lineNumber = number;
-        const char *label = reinterpret_cast<const char *>(line.begin + 11);
-        block.label.assign(label, strnlen(label, line.size() - 16));
+        found.blankLine = line.empty();
+        found.lines = found.lines || !line.empty();
+        found.colon = found.colon || line.contains(":");
+    }
+    return found;
+}
+
+// Why a block with no lines to decode gives nothing: its lines were taken for
+// header lines.
+std::string noBase64(const unsigned char *text, const core::PemReading &reading)
+{
+    const HeaderLines header = headerLinesOf(text, reading);
+    if (header.colon && !header.blankLine)
+        return "has header lines (\"Name: value\") and no blank line after them";
+    if (header.lines && !header.colon)
+        return "has a blank line inside its base64";
+    return "is empty";
+}
+
+// Why a block before the first PUBLIC KEY block, or that block, does not
+// read.
+std::string brokenBlock(const unsigned char *text, const core::PemReading &reading)
+{
+    switch (reading.broken) {
+    case core::PemBreak::TextEnds:
+        return "has no END line";
+    case core::PemBreak::OtherEndLine:
+        return "has no END line of its own";
+    case core::PemBreak::SecondBlankLine:
+        return "has two blank lines in it";
+    case core::PemBreak::LongLineAfterBlank:
+        return "has a line of more than 64 characters after a blank line";
+    case core::PemBreak::LineAfterShortLine:
+        return "has a blank line inside its base64";
+    case core::PemBreak::NoBase64:
+        return noBase64(text, reading);
+    case core::PemBreak::NothingDecoded:
+        return reading.base64EndedAtDash ? kDashInside : "is empty";
+    case core::PemBreak::BadBase64:
+        return reading.base64EndedAtDash ? kDashInside
+                                         : "holds a character or padding that is out of place in base64";
+    case core::PemBreak::TooLarge:
+        return "is larger than their reader takes";
+    case core::PemBreak::None:
         break;
     }
-    while (block.found && at < limit) {
-        const core::TextLine line = lineAt(at, limit);
-        at = line.next;
-        if (line.startsWith("-----END ")) {
-            const std::string end(reinterpret_cast<const char *>(line.begin), line.size());
-            block.hasEnd = end == "-----END " + block.label + "-----";
-            block.otherEnd = !block.hasEnd;
-            break;
-        }
-        if (line.empty()) {
-            block.blankFirst = block.blankFirst || block.empty;
-            ++block.blankLines;
-            continue;
-        }
-        if (line.begin[0] == '-')
-            block.innerBegin = true;
-        block.empty = false;
-    }
-    return block;
+    return "does not read";
 }
 
-// The block's label when it is plain text; otherwise no label.
-std::string nameOf(const Block &block)
+// Why the first PUBLIC KEY block, which reads, gives no key.
+std::string unreadBlock(const core::PemReading &reading)
 {
-    for (const char c : block.label) {
-        if (c < ' ' || c > '~')
-            return "a PEM block on line " + std::to_string(block.lineNumber);
-    }
-    return "the " + block.label + " block on line " + std::to_string(block.lineNumber);
-}
-
-// Why PEM_read_bio_ex gave up on a block, with OpenSSL's reason.
-std::string brokenBlock(const Block &block, int reason)
-{
-    switch (reason) {
-    case PEM_R_BAD_END_LINE:
-        if (block.otherEnd)
-            return "has no END line of its own";
-        if (!block.hasEnd)
-            return "has no END line";
-        return block.blankLines > 1 ? "has two blank lines in it" : "has a blank line inside its base64";
-    case PEM_R_BAD_BASE64_DECODE:
-        return "holds a character or padding that is out of place in base64";
-    default:
-        if (block.innerBegin)
-            return "has a line starting with '-' (another BEGIN line) inside it, where base64 ends";
-        if (block.empty)
-            return "is empty";
-        if (block.blankLines > 0 && !block.blankFirst)
-            return "has a blank line inside its base64";
-        return "has a line of more than 64 characters after a blank line";
-    }
-}
-
-// The block that they read as the first "PUBLIC KEY" block, what its header
-// and bytes were, and the block before which they gave up otherwise.
-struct Walk {
-    bool failed = false;
-    int reason = 0;
-    Block block;
-    std::string header;
-    std::string bytes;
-};
-
-Walk walk(const unsigned char *data, std::size_t size)
-{
-    Walk result;
-    const core::ByteStream stream(data, size, core::LineEnds::AtZeroByte);
-    if (!stream.get()) {
-        result.failed = true;
-        return result;
-    }
-    for (;;) {
-        const std::size_t at = size - static_cast<std::size_t>(BIO_pending(stream.get()));
-        char *name = nullptr;
-        char *header = nullptr;
-        unsigned char *bytes = nullptr;
-        long length = 0;
-        ERR_clear_error();
-        const int read = PEM_read_bio_ex(stream.get(), &name, &header, &bytes, &length, PEM_FLAG_EAY_COMPATIBLE);
-        const OpenSslMemPtr<char> ownedName(name);
-        const OpenSslMemPtr<char> ownedHeader(header);
-        const OpenSslMemPtr<unsigned char> ownedBytes(bytes);
-        if (!read) {
-            result.failed = true;
-            result.reason = ERR_GET_REASON(ERR_peek_last_error());
-            result.block = blockFrom(data, size, at);
-            return result;
-        }
-        if (std::strcmp(name, PEM_STRING_PUBLIC) != 0)
-            continue;
-        result.block = blockFrom(data, size, at);
-        result.header = header ? header : "";
-        result.bytes.assign(reinterpret_cast<const char *>(bytes), static_cast<std::size_t>(length));
-        return result;
-    }
-}
-
-// Why the first "PUBLIC KEY" block gave no key.
-std::string unreadBlock(const Walk &walked)
-{
-    const std::string &header = walked.header;
-    if (!header.empty()) {
-        if (header.rfind("Proc-Type:", 0) == 0 && header.find("ENCRYPTED") != std::string::npos)
-            return "has encryption headers, and no pass phrase is given";
+    const std::string &header = reading.header;
+    if (reading.finding == core::PemFinding::Encrypted
+        || (header.rfind("Proc-Type:", 0) == 0 && header.find("ENCRYPTED") != std::string::npos))
+        return "has encryption headers, and no pass phrase is given";
+    if (reading.finding == core::PemFinding::HeaderLines) {
         if (header.find(':') != std::string::npos)
             return "has header lines (\"Name: value\"), which only encrypted blocks may have";
         return "has a blank line inside its base64";
     }
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(walked.bytes.data());
-    const EvpPkeyPtr other(d2i_PUBKEY(nullptr, &p, static_cast<long>(walked.bytes.size())));
+    // Its bytes are no RSA key that they read: OpenSSL's generic reader
+    // names the type of another key.
+    const unsigned char *p = reading.der.data;
+    const EvpPkeyPtr other(d2i_PUBKEY(nullptr, &p, derLength(reading.der.size)));
     if (other)
         return "holds a key of type " + keyKindName(EVP_PKEY_base_id(other.get()))
                + ", and they read only the first PUBLIC KEY block";
-    if (walked.block.innerBegin)
-        return "has a line starting with '-' (another BEGIN line) inside it, where base64 ends";
+    if (reading.base64EndedAtDash)
+        return kDashInside;
     return "holds no RSA public key that they read";
 }
 
 } // namespace
 
-LibraryReading libraryReading(const unsigned char *data, std::size_t size)
+core::PemReading libraryReading(const unsigned char *data, std::size_t size, core::KeyBuffers &buffers)
 {
-    LibraryReading reading;
-    if (data)
-        reading.key = core::readPemPublicKeyAsFileStream(data, size, core::KeyObject::ReadersOwn).key;
-    ERR_clear_error();
-    return reading;
+    return core::readPublicKeyPem(data, data ? size : 0, core::LineEnds::AtZeroByte, buffers);
 }
 
-bool sameModulus(const RSA *a, const RSA *b)
+std::string explainLibraryRefusal(const unsigned char *data, const core::PemReading &reading)
 {
-    const BIGNUM *na = nullptr;
-    const BIGNUM *nb = nullptr;
-    RSA_get0_key(a, &na, nullptr, nullptr);
-    RSA_get0_key(b, &nb, nullptr, nullptr);
-    return na && nb && BN_cmp(na, nb) == 0;
-}
-
-std::string explainLibraryRefusal(const unsigned char *data, std::size_t size)
-{
-    const Walk walked = walk(data, size);
-    ERR_clear_error();
-    if (walked.failed && (walked.reason == PEM_R_NO_START_LINE || !walked.block.found))
+    switch (reading.finding) {
+    case core::PemFinding::NoBlock:
         return std::string(kRefusal) + "they find no PUBLIC KEY block in it";
-    const Block &block = walked.block;
-    const bool publicKey = block.label == PEM_STRING_PUBLIC;
-    const std::string name = publicKey ? "its PUBLIC KEY block on line " + std::to_string(block.lineNumber)
-                                       : nameOf(block);
-    if (walked.failed)
-        return std::string(kRefusal) + name + " " + brokenBlock(block, walked.reason)
+    case core::PemFinding::BrokenBlock: {
+        const bool publicKey = reading.label == PEM_STRING_PUBLIC;
+        return kRefusal + blockName(reading, publicKey) + " " + brokenBlock(data, reading)
                + (publicKey ? "" : ", and they read no further");
-    return std::string(kRefusal) + name + " " + unreadBlock(walked);
+    }
+    case core::PemFinding::HeaderLines:
+    case core::PemFinding::Encrypted:
+    case core::PemFinding::NotRsaKey:
+        return kRefusal + blockName(reading, true) + " " + unreadBlock(reading);
+    case core::PemFinding::Key:
+        break;
+    }
+    return {};
 }
 
 } // namespace varnel

@@ -146,6 +146,7 @@ bool PemScanner::next(PemBlock &block)
             if (line.startsWith(kEnd)) {
                 std::string endLabel;
                 if (labelOf(line, kEndLength, endLabel) && endLabel == block.label) {
+                    block.begin = begin.begin;
                     block.body = begin.next;
                     block.bodySize = static_cast<std::size_t>(line.begin - begin.next);
                     pos_ = static_cast<std::size_t>(line.next - data_);

@@ -17,6 +17,7 @@ namespace varnel {
 
 struct PemBlock {
     std::string label;
+    const unsigned char *begin = nullptr;  // the BEGIN line, after a byte-order mark in front of it
     const unsigned char *body = nullptr;  // the lines between BEGIN and END
     std::size_t bodySize = 0;
 };

@@ -6,6 +6,7 @@
 
 #include "OpenSslBufferGrowth.h"
 #include "PemBase64.h"
+#include "PemMarkers.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -156,12 +157,7 @@ bool endsWith(const Line &line, const char (&text)[N])
     return line.size >= N - 1 && std::memcmp(line.data + line.size - (N - 1), text, N - 1) == 0;
 }
 
-constexpr char kBegin[] = "-----BEGIN ";
-constexpr char kEnd[] = "-----END ";
-constexpr char kDashes[] = "-----";
-constexpr std::size_t kBeginLength = sizeof kBegin - 1;
-constexpr std::size_t kEndLength = sizeof kEnd - 1;
-constexpr std::size_t kDashesLength = sizeof kDashes - 1;
+using namespace pem;
 
 // "-----BEGIN LABEL-----" (the two cannot overlap: the first ends in a space).
 bool isBeginLine(const Line &line)

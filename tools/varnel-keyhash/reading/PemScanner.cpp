@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "reading/PemScanner.h"
 
+#include "PemMarkers.h"
 #include "TextLines.h"
 
 #include <cstring>
@@ -8,12 +9,7 @@
 namespace varnel {
 namespace {
 
-constexpr char kBegin[] = "-----BEGIN ";
-constexpr char kEnd[] = "-----END ";
-constexpr char kDashes[] = "-----";
-constexpr std::size_t kBeginLength = sizeof kBegin - 1;
-constexpr std::size_t kEndLength = sizeof kEnd - 1;
-constexpr std::size_t kDashesLength = sizeof kDashes - 1;
+using namespace core::pem;
 
 bool isBlank(unsigned char c)
 {
